@@ -1,0 +1,23 @@
+#pragma once
+// Movable memory blocks. A handle is the address of a block from the C allocator, so an
+// application that is handed one releases it with free(); locking returns that address and
+// unlocking does nothing. Exact sizes of the blocks allocated here are kept in a process-wide
+// table; for a block allocated elsewhere the allocator's usable size stands in.
+
+#include <cstddef>
+
+using MemoryBlock = void*;
+
+// Returns a new block of `size` bytes, or nullptr when memory is short.
+MemoryBlock AllocateBlock(std::size_t size, bool zeroFill = true);
+void* LockBlock(MemoryBlock block);
+void UnlockBlock(MemoryBlock block);
+std::size_t BlockSize(MemoryBlock block);
+// Returns the (possibly moved) block, or nullptr with the old block untouched. New bytes
+// beyond the old size are zero-filled.
+MemoryBlock ResizeBlock(MemoryBlock block, std::size_t size);
+void FreeBlock(MemoryBlock block);
+
+// Test aid: allocations and resizes of more than `limit` bytes fail until the limit is
+// lifted with SIZE_MAX, so out-of-memory paths can be exercised.
+void SetBlockAllocationLimit(std::size_t limit);

@@ -1,0 +1,298 @@
+#include "raster/dib_raster.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "common/byte_order.h"
+#include "raster/bit_rows.h"
+
+namespace {
+
+struct StorageChoice {
+    int bitCount;
+    int entries;
+    ChannelFormat channels;
+};
+
+StorageChoice ChooseStorage(PixelKind kind, const Palette* palette) {
+    switch (kind) {
+        case kKindRgb:
+        case kKindBgr:
+        case kKindYcc:
+            return {24, 0, kFormatThree};
+        case kKindFourChannel:
+            return {32, 0, kFormatFour};
+        case kKindBilevel:
+            return {1, 2, kFormatOne};
+        case kKindPalette:
+            return {8, palette ? palette->count : -1, kFormatOne};
+        default:
+            return {8, 256, kFormatOne};
+    }
+}
+
+void WriteQuad(uint8_t* p, uint8_t red, uint8_t green, uint8_t blue) {
+    p[0] = blue;
+    p[1] = green;
+    p[2] = red;
+    p[3] = 0;
+}
+
+// Dots per inch from pixels per metre, rounded; the default when the header has none.
+int16_t ResolutionFromPixelsPerMetre(int32_t ppm) {
+    int64_t dpi = (static_cast<int64_t>(ppm) * 254 + 5000) / 10000;
+    return dpi > 0 && dpi <= INT16_MAX ? static_cast<int16_t>(dpi) : 75;
+}
+
+}  // namespace
+
+DibRaster::DibRaster(const DibRaster& other)
+    : RasterImage(other),
+      prefix(other.prefix),
+      tableOffset(other.tableOffset),
+      bitsOffset(other.bitsOffset),
+      stride(other.stride) {
+    if (!other.dib) return;
+    size_t size = BlockSize(other.dib);
+    dib = AllocateBlock(size, false);
+    if (dib) std::memcpy(LockBlock(dib), LockBlock(other.dib), size);
+}
+
+DibRaster::~DibRaster() { Free(); }
+
+std::unique_ptr<RasterImage> DibRaster::Clone() const {
+    auto copy = std::unique_ptr<DibRaster>(new (std::nothrow) DibRaster(*this));
+    if (!copy || (dib && !copy->dib)) return nullptr;
+    return copy;
+}
+
+int DibRaster::Create(PixelKind newKind, int newWidth, int newHeight, const Palette* newPalette) {
+    Free();
+    StorageChoice s = ChooseStorage(newKind, newPalette);
+    if (newWidth < 0 || newHeight < 0 || newWidth > INT16_MAX || newHeight > INT16_MAX ||
+        s.entries < 0 || s.entries > 256)
+        return kImageNoMemory;
+    size_t rowBytes = static_cast<size_t>(DibStride(s.bitCount, newWidth));
+    size_t pixelBytes = rowBytes * newHeight;
+    size_t tableBytes = 4 * static_cast<size_t>(s.entries);
+    dib = AllocateBlock(pixelBytes + tableBytes + prefix + kDibHeaderSize);
+    if (!dib) return kImageNoMemory;
+
+    auto* base = static_cast<uint8_t*>(LockBlock(dib));
+    uint8_t* h = base + prefix;
+    WriteLe32(h + 0, kDibHeaderSize);
+    WriteLe32(h + 4, static_cast<uint32_t>(newWidth));
+    WriteLe32(h + 8, static_cast<uint32_t>(newHeight));
+    WriteLe16(h + 12, 1);
+    WriteLe16(h + 14, static_cast<uint16_t>(s.bitCount));
+    WriteLe32(h + 16, 0);
+    WriteLe32(h + 20, static_cast<uint32_t>(pixelBytes));
+    WriteLe32(h + 24, 2952);
+    WriteLe32(h + 28, 2952);
+    WriteLe32(h + 32, static_cast<uint32_t>(s.entries));
+    WriteLe32(h + 36, 0);
+
+    uint8_t* table = h + kDibHeaderSize;
+    if (newKind == kKindBilevel) {
+        WriteQuad(table, 0, 0, 0);
+        WriteQuad(table + 4, 255, 255, 255);
+    } else if (newKind == kKindGray) {
+        for (int i = 0; i < 256; ++i)
+            WriteQuad(table + 4 * i, static_cast<uint8_t>(i), static_cast<uint8_t>(i),
+                      static_cast<uint8_t>(i));
+    } else if (newKind == kKindPalette) {
+        for (int i = 0; i < s.entries; ++i) {
+            const RgbTriple& c = newPalette->entries[i];
+            WriteQuad(table + 4 * i, c.red, c.green, c.blue);
+        }
+    } else if (s.entries == 256) {
+        WriteQuad(table + 4, 255, 255, 255);  // entry 0 stays black
+    }
+    std::memset(table + tableBytes, 255, pixelBytes);
+    UnlockBlock(dib);
+
+    palette.reset();
+    if (newKind == kKindPalette) {
+        palette.reset(new (std::nothrow) Palette(*newPalette));
+        if (!palette) {
+            Free();
+            return kImageNoMemory;
+        }
+    }
+    kind = newKind;
+    width = static_cast<int16_t>(newWidth);
+    height = static_cast<int16_t>(newHeight);
+    resolution = 75;
+    channels = s.channels;
+    tableOffset = prefix + kDibHeaderSize;
+    bitsOffset = tableOffset + tableBytes;
+    stride = rowBytes;
+    return kImageOk;
+}
+
+int DibRaster::AttachDib(MemoryBlock handle) {
+    if (!handle) return SetError(kReasonUnusableBitmap);
+    auto* base = static_cast<uint8_t*>(LockBlock(handle));
+    if (!base) return SetError(kReasonUnusableBitmap);
+    // The block comes from a caller: every header field is checked against its size.
+    auto refuse = [&] {
+        UnlockBlock(handle);
+        return SetError(kReasonUnusableBitmap);
+    };
+    uint64_t size = BlockSize(handle);
+    if (prefix + kDibHeaderSize > size) return refuse();
+    const uint8_t* h = base + prefix;
+    uint32_t headerSize = ReadLe32(h + 0);
+    auto dibWidth = static_cast<int32_t>(ReadLe32(h + 4));
+    auto dibHeight = static_cast<int32_t>(ReadLe32(h + 8));
+    int bitCount = ReadLe16(h + 14);
+    uint32_t compression = ReadLe32(h + 16);
+    auto ppm = static_cast<int32_t>(ReadLe32(h + 24));
+    uint64_t colorsUsed = ReadLe32(h + 32);
+
+    if (bitCount == 0 || bitCount > 32) return refuse();
+    PixelKind newKind;
+    ChannelFormat newChannels;
+    switch (bitCount) {
+        case 1:
+            newKind = kKindBilevel;
+            newChannels = kFormatOne;
+            break;
+        case 8:
+            newKind = kKindPalette;
+            newChannels = kFormatOne;
+            break;
+        case 24:
+            newKind = kKindRgb;
+            newChannels = kFormatThree;
+            break;
+        case 32:
+            newKind = kKindFourChannel;
+            newChannels = kFormatFour;
+            break;
+        default:
+            return refuse();
+    }
+    if (headerSize < kDibHeaderSize || compression != 0 || dibWidth <= 0 ||
+        dibWidth > INT16_MAX || dibHeight <= 0 || dibHeight > INT16_MAX)
+        return refuse();
+    // A palette bitmap that states no count has the full table for its depth.
+    if (bitCount <= 8 && colorsUsed == 0) colorsUsed = 1u << bitCount;
+    if (bitCount <= 8 && colorsUsed > 256) return refuse();
+    uint64_t newTableOffset = prefix + static_cast<uint64_t>(headerSize);
+    uint64_t newBitsOffset = newTableOffset + 4 * colorsUsed;
+    auto newStride = static_cast<uint64_t>(DibStride(bitCount, dibWidth));
+    if (newBitsOffset > size || newStride * dibHeight > size - newBitsOffset) return refuse();
+
+    const uint8_t* table = base + newTableOffset;
+    std::unique_ptr<Palette> newPalette;
+    if (newKind == kKindPalette) {
+        bool grayRamp = colorsUsed == 256;
+        for (int i = 0; grayRamp && i < 256; ++i)
+            grayRamp = table[4 * i] == i && table[4 * i + 1] == i && table[4 * i + 2] == i;
+        if (grayRamp) {
+            newKind = kKindGray;
+        } else {
+            newPalette.reset(new (std::nothrow) Palette(static_cast<int>(colorsUsed)));
+            if (!newPalette) return refuse();
+            for (uint64_t i = 0; i < colorsUsed; ++i)
+                newPalette->entries[i] = {table[4 * i + 2], table[4 * i + 1], table[4 * i]};
+        }
+    }
+    UnlockBlock(handle);
+
+    Free();
+    dib = handle;
+    palette = std::move(newPalette);
+    kind = newKind;
+    channels = newChannels;
+    width = static_cast<int16_t>(dibWidth);
+    height = static_cast<int16_t>(dibHeight);
+    resolution = ResolutionFromPixelsPerMetre(ppm);
+    tableOffset = newTableOffset;
+    bitsOffset = newBitsOffset;
+    stride = newStride;
+    return kImageOk;
+}
+
+int DibRaster::CopyFrom(RasterImage&) {
+    // Needs the generic image copy, which this build does not have yet.
+    return SetError(kReasonNotOffered);
+}
+
+void DibRaster::Free() {
+    FreeBlock(dib);
+    dib = nullptr;
+}
+
+uint8_t* DibRaster::LockBits() {
+    if (!dib) return nullptr;
+    return static_cast<uint8_t*>(LockBlock(dib)) + bitsOffset;
+}
+
+void DibRaster::UnlockBits() {
+    if (dib) UnlockBlock(dib);
+}
+
+MemoryBlock DibRaster::DetachDib() {
+    MemoryBlock handle = dib;
+    dib = nullptr;
+    return handle;
+}
+
+uint8_t* DibRaster::RowsFor(const Rect& rect, ChannelFormat format, int* storedBpp) {
+    *storedBpp = kind == kKindBilevel ? 0 : BytesPerPixel(channels);
+    int bpp = BytesPerPixel(Resolve(format));
+    bool inside = rect.x0 >= 0 && rect.y0 >= 0 && rect.x1 <= width && rect.y1 <= height;
+    // Rows are exchanged without conversion, so a wider format than stored cannot be served.
+    bool formatFits = kind == kKindBilevel || (bpp > 0 && bpp <= *storedBpp);
+    uint8_t* bits = LockBits();
+    if (!bits || !inside || !formatFits) {
+        if (bits) UnlockBits();
+        SetError(kReasonNotOffered);
+        return nullptr;
+    }
+    return bits + static_cast<size_t>(height - 1 - rect.y0) * stride;
+}
+
+int DibRaster::GetRows(uint8_t* buffer, int bufferStride, const Rect& rect, ChannelFormat format,
+                       int) {
+    if (rect.Empty()) return kImageOk;
+    int storedBpp;
+    uint8_t* row = RowsFor(rect, format, &storedBpp);
+    if (!row) return kImageFailed;
+    int w = rect.Width();
+    int bpp = BytesPerPixel(Resolve(format));
+    for (int y = rect.y0; y < rect.y1; ++y, row -= stride, buffer += bufferStride) {
+        if (kind == kKindBilevel) {
+            CopyBits(buffer, 0, row, rect.x0, w);
+            continue;
+        }
+        std::memcpy(buffer, row + static_cast<size_t>(rect.x0) * bpp, static_cast<size_t>(w) * bpp);
+        if (kind == kKindRgb && bpp == 3) SwapRedBlue(buffer, w, kFormatThree);
+    }
+    UnlockBits();
+    return kImageOk;
+}
+
+int DibRaster::PutRows(const uint8_t* buffer, int bufferStride, const Rect& rect,
+                       ChannelFormat format, int) {
+    if (rect.Empty()) return kImageOk;
+    int storedBpp;
+    uint8_t* row = RowsFor(rect, format, &storedBpp);
+    if (!row) return kImageFailed;
+    int w = rect.Width();
+    int bpp = BytesPerPixel(Resolve(format));
+    for (int y = rect.y0; y < rect.y1; ++y, row -= stride, buffer += bufferStride) {
+        if (kind == kKindBilevel) {
+            CopyBits(row, rect.x0, buffer, 0, w);
+            continue;
+        }
+        uint8_t* dst = row + static_cast<size_t>(rect.x0) * bpp;
+        std::memcpy(dst, buffer, static_cast<size_t>(w) * bpp);
+        if (kind == kKindRgb && bpp == 3) SwapRedBlue(dst, w, kFormatThree);
+    }
+    UnlockBits();
+    return kImageOk;
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/memory_block.h"
+#include "raster/raster_image.h"
+
+constexpr int kDibHeaderSize = 40;
+
+// Stored bytes of a row of `width` pixels at `bitCount` bits, padded to a multiple of 4.
+inline int64_t DibStride(int bitCount, int64_t width) { return (bitCount * width + 31) / 32 * 4; }
+
+// A RasterImage stored as a packed device-independent bitmap in one movable memory block:
+// `prefix` reserved bytes, the 40-byte header, the colour table, then the rows bottom first.
+class DibRaster : public RasterImage {
+public:
+    DibRaster() = default;
+    DibRaster(const DibRaster& other);
+    ~DibRaster() override;
+
+    std::unique_ptr<RasterImage> Clone() const override;
+    int Create(PixelKind kind, int width, int height, const Palette* palette) override;
+    int GetRows(uint8_t* buffer, int stride, const Rect& rect, ChannelFormat format,
+                int flags) override;
+    int PutRows(const uint8_t* buffer, int stride, const Rect& rect, ChannelFormat format,
+                int flags) override;
+
+    virtual int AttachDib(MemoryBlock handle);
+    virtual int CopyFrom(RasterImage& image);
+    virtual void Free();
+    virtual uint8_t* LockBits();
+    virtual void UnlockBits();
+    virtual MemoryBlock DetachDib();
+
+    MemoryBlock dib = nullptr;
+    size_t prefix = 0;
+    size_t tableOffset = 0;
+    size_t bitsOffset = 0;
+    size_t stride = 0;
+
+private:
+    // Validates the rect and format of a row transfer; returns the stored row address of the
+    // buffer's first row or nullptr after recording the reason.
+    uint8_t* RowsFor(const Rect& rect, ChannelFormat format, int* storedBpp);
+};
