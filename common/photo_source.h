@@ -56,7 +56,7 @@ static_assert(sizeof(PictureStatus) == 3);
 // Picture indexes count from 0. Pictures and thumbnails arrive as file objects in one of the
 // formats of the document-file list; the caller owns them.
 class PhotoSource {
-  public:
+public:
     virtual SourceResult Connect() = 0;
     virtual SourceResult Disconnect() = 0;
     virtual SourceResult Reopen() = 0;

@@ -16,7 +16,7 @@
 #include <vector>
 
 class SettingsKey {
-  public:
+public:
     // Opens an existing key for reading; false when it does not exist or cannot be read.
     bool Open(std::string_view keyPath);
     // Opens the key for reading and writing, creating it (and its parents) when missing.
@@ -37,7 +37,7 @@ class SettingsKey {
     // empty part, "." or "..", a '/', a NUL). Key names are folded to lower case.
     static std::string FileForKey(std::string_view keyPath);
 
-  private:
+private:
     struct Value {
         std::string name;
         bool isNumber = false;

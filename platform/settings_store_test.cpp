@@ -9,6 +9,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/scoped_config_home.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -16,18 +18,7 @@ namespace {
 constexpr char kKey[] = "Software\\VARNO\\VARNO Digital Camera";
 
 class SettingsStoreTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/settings_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-    }
-    void TearDown() override {
-        unsetenv("XDG_CONFIG_HOME");
-        fs::remove_all(dir_);
-    }
-
+protected:
     fs::path KeyFile() const { return dir_ / "dorvelt/software/varno/varno digital camera.key"; }
 
     std::string FileText() const {
@@ -42,7 +33,8 @@ class SettingsStoreTest : public testing::Test {
         std::ofstream(KeyFile(), std::ios::binary) << text;
     }
 
-    fs::path dir_;
+    ScopedConfigHome home_;
+    const fs::path& dir_ = home_.Dir();
 };
 
 TEST_F(SettingsStoreTest, MissingKeyCannotBeOpenedUntilCreated) {

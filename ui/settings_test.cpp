@@ -1,12 +1,12 @@
 #include "ui/settings.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/scoped_config_home.h"
 #include "platform/settings_store.h"
 
 namespace fs = std::filesystem;
@@ -14,18 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class SettingsTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/ui_settings_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-    }
-    void TearDown() override {
-        unsetenv("XDG_CONFIG_HOME");
-        fs::remove_all(dir_);
-    }
-
+protected:
     static void StoreNumber(const char* name, uint32_t value) {
         SettingsKey key;
         ASSERT_TRUE(key.Create(kSettingsKeyUpperCase));
@@ -44,7 +33,8 @@ class SettingsTest : public testing::Test {
         return value;
     }
 
-    fs::path dir_;
+    ScopedConfigHome home_;
+    const fs::path& dir_ = home_.Dir();
 };
 
 TEST(SettingsSpeedList, MapsBothWays) {
