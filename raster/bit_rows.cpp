@@ -1,6 +1,7 @@
 #include "raster/bit_rows.h"
 
 #include <algorithm>
+#include <cstddef>
 
 void CopyBits(uint8_t* dst, int dstBit, const uint8_t* src, int srcBit, int count) {
     while (count > 0) {
@@ -18,5 +19,19 @@ void CopyBits(uint8_t* dst, int dstBit, const uint8_t* src, int srcBit, int coun
         dstBit += n;
         srcBit += n;
         count -= n;
+    }
+}
+
+void BitsToGrey(const uint8_t* bits, uint8_t* grey, int step, int width) {
+    for (int k = 0; k < width; ++k)
+        grey[static_cast<ptrdiff_t>(k) * step] = (bits[k >> 3] >> (7 - (k & 7))) & 1 ? 255 : 0;
+}
+
+void GreyToBits(const uint8_t* grey, int step, uint8_t* bits, int width) {
+    for (int k = 0; k < width; k += 8) {
+        int byte = 0;
+        for (int b = k; b < k + 8; ++b)
+            byte = byte << 1 | (b < width && grey[static_cast<ptrdiff_t>(b) * step] > 128);
+        bits[k >> 3] = static_cast<uint8_t>(byte);
     }
 }

@@ -6,6 +6,7 @@
 
 #include "common/byte_order.h"
 #include "raster/bit_rows.h"
+#include "raster/image_copy.h"
 
 namespace {
 
@@ -216,9 +217,14 @@ int DibRaster::AttachDib(MemoryBlock handle) {
     return kImageOk;
 }
 
-int DibRaster::CopyFrom(RasterImage&) {
-    // Needs the generic image copy, which this build does not have yet.
-    return SetError(kReasonNotOffered);
+int DibRaster::CopyFrom(RasterImage& image) {
+    // Create would release the very pixels a copy of itself is to be made from.
+    if (&image == this) return kImageOk;
+    if (int rc = Create(image.kind, image.width, image.height, image.palette.get())) return rc;
+    resolution = image.resolution;
+    int rc = CopyImage(*this, image, image.channels & 0x0F, 0, nullptr);
+    if (rc) Free();
+    return rc;
 }
 
 void DibRaster::Free() {
@@ -244,7 +250,7 @@ MemoryBlock DibRaster::DetachDib() {
 uint8_t* DibRaster::RowsFor(const Rect& rect, ChannelFormat format, int* storedBpp) {
     *storedBpp = kind == kKindBilevel ? 0 : BytesPerPixel(channels);
     int bpp = BytesPerPixel(Resolve(format));
-    bool inside = rect.x0 >= 0 && rect.y0 >= 0 && rect.x1 <= width && rect.y1 <= height;
+    bool inside = Covers(rect);
     // Rows are exchanged without conversion, so a wider format than stored cannot be served.
     bool formatFits = kind == kKindBilevel || (bpp > 0 && bpp <= *storedBpp);
     uint8_t* bits = LockBits();

@@ -333,3 +333,56 @@ TEST(DibRaster, BlendOnColourUsesTheStoredBytesAsMask) {
     ASSERT_EQ(d.GetRect(back, 6, Rect{0, 0, 2, 1}, 0, 1), kImageOk);
     EXPECT_EQ(std::memcmp(back, zero, 6), 0) << "mask 0 keeps what was stored";
 }
+
+TEST(DibRaster, CopyFromAnyImage) {
+    Palette pal(3);
+    pal.entries[1] = {10, 20, 30};
+    DibRaster original;
+    ASSERT_EQ(original.Create(kKindPalette, 5, 3, &pal), kImageOk);
+    original.resolution = 300;
+    uint8_t px[15];
+    for (int i = 0; i < 15; ++i) px[i] = static_cast<uint8_t>(i % 3);
+    ASSERT_EQ(original.PutRect(px, 5, Rect{0, 0, 5, 3}, 0, 1, 0), kImageOk);
+
+    DibRaster copy;
+    ASSERT_EQ(copy.CopyFrom(original), kImageOk);
+    EXPECT_EQ(copy.kind, kKindPalette);
+    EXPECT_EQ(copy.resolution, 300);
+    ASSERT_NE(copy.palette, nullptr);
+    EXPECT_EQ(*copy.palette, pal);
+    uint8_t back[15];
+    ASSERT_EQ(copy.GetRect(back, 5, Rect{0, 0, 5, 3}, 0, 1), kImageOk);
+    EXPECT_EQ(std::memcmp(back, px, 15), 0);
+
+    // Copying itself keeps the pixels.
+    ASSERT_EQ(copy.CopyFrom(copy), kImageOk);
+    ASSERT_EQ(copy.GetRect(back, 5, Rect{0, 0, 5, 3}, 0, 1), kImageOk);
+    EXPECT_EQ(std::memcmp(back, px, 15), 0);
+
+    // An image of another class: a view onto part of a colour image.
+    DibRaster rgb;
+    ASSERT_EQ(rgb.Create(kKindRgb, 4, 4, nullptr), kImageOk);
+    uint8_t red[3] = {200, 1, 2};
+    ASSERT_EQ(rgb.PutRect(red, 3, Rect{2, 1, 3, 2}, 0, 1, 0), kImageOk);
+    RasterImage view;
+    view.CopyAttributes(rgb);
+    view.source = &rgb;
+    DibRaster fromView;
+    ASSERT_EQ(fromView.CopyFrom(view), kImageOk);
+    uint8_t got[3];
+    ASSERT_EQ(fromView.GetRect(got, 3, Rect{2, 1, 3, 2}, 0, 1), kImageOk);
+    EXPECT_EQ(std::memcmp(got, red, 3), 0);
+}
+
+TEST(DibRaster, FailedCopyFromFreesTheBlock) {
+    RasterImage unreadable;  // claims pixels but has nothing to read them from
+    unreadable.kind = kKindGray;
+    unreadable.channels = kFormatOne;
+    unreadable.width = unreadable.height = 4;
+    DibRaster d;
+    EXPECT_EQ(d.CopyFrom(unreadable), kImageFailed);
+    EXPECT_EQ(d.dib, nullptr);
+    unreadable.kind = kKindPalette;
+    EXPECT_EQ(d.CopyFrom(unreadable), kImageNoMemory) << "a palette kind without a palette";
+    EXPECT_EQ(d.dib, nullptr);
+}

@@ -7,6 +7,12 @@ Palette::Palette(int count) : count(static_cast<int16_t>(count)), entries(std::m
 
 Palette::Palette(const Palette& other) : count(other.count), entries(other.entries) {}
 
+std::span<const RgbTriple> Palette::Colours() const {
+    size_t used = static_cast<size_t>(std::max<int>(count, 0));
+    size_t n = std::min({used, entries.size(), size_t{256}});
+    return {entries.data(), n};
+}
+
 const uint8_t* Palette::Nearest() const {
     std::call_once(nearestOnce_, [this] {
         std::unique_ptr<uint8_t[]> table(new (std::nothrow) uint8_t[kNearestTableSize]);
@@ -34,9 +40,9 @@ inline int AxisDistance(int cell, int value) {
 void BuildNearestIncremental(const Palette& palette, uint8_t* table, uint32_t* distances) {
     std::fill(distances, distances + kNearestTableSize, UINT32_MAX);
     std::fill(table, table + kNearestTableSize, 0);
-    int n = std::min({static_cast<int>(palette.count), static_cast<int>(palette.entries.size()), 256});
-    for (int i = 0; i < n; ++i) {
-        const RgbTriple& c = palette.entries[i];
+    std::span<const RgbTriple> colours = palette.Colours();
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const RgbTriple& c = colours[i];
         // Distances are updated incrementally along each axis: moving one cell changes
         // (8c + 4 - v)^2 by 16 (8c + 4 - v) + 64.
         uint32_t dr = AxisDistance(0, c.red);
@@ -60,17 +66,17 @@ void BuildNearestIncremental(const Palette& palette, uint8_t* table, uint32_t* d
 }
 
 void BuildNearestDirect(const Palette& palette, uint8_t* table) {
-    int n = std::min({static_cast<int>(palette.count), static_cast<int>(palette.entries.size()), 256});
+    std::span<const RgbTriple> colours = palette.Colours();
     for (int cell = 0; cell < kNearestTableSize; ++cell) {
         int r = cell >> 10, g = (cell >> 5) & 31, b = cell & 31;
         int best = 196608;
         int bestIndex = 0;
-        for (int i = 0; i < n; ++i) {
-            const RgbTriple& c = palette.entries[i];
+        for (size_t i = 0; i < colours.size(); ++i) {
+            const RgbTriple& c = colours[i];
             int d = AxisDistance(r, c.red) + AxisDistance(g, c.green) + AxisDistance(b, c.blue);
             if (d <= best) {
                 best = d;
-                bestIndex = i;
+                bestIndex = static_cast<int>(i);
             }
         }
         table[cell] = static_cast<uint8_t>(bestIndex);

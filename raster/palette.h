@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 struct RgbTriple {
@@ -26,6 +27,9 @@ public:
 
     int16_t count = 0;
     std::vector<RgbTriple> entries;
+
+    // The entries in use: the first `count`, at most 256.
+    std::span<const RgbTriple> Colours() const;
 
     // Table of the nearest palette index for every cell; built on first use and kept.
     // Safe to call from several threads.

@@ -46,6 +46,10 @@ public:
 
     int SetError(int code);
     int TakeLastError();
+    // Whether the rect lies wholly inside the image.
+    bool Covers(const Rect& rect) const {
+        return rect.x0 >= 0 && rect.y0 >= 0 && rect.x1 <= width && rect.y1 <= height;
+    }
 
     PixelKind kind = kKindRgb;
     int16_t width = 0;
