@@ -26,6 +26,8 @@ public:
                 int flags) override;
 
     virtual int AttachDib(MemoryBlock handle);
+    // Becomes a copy of any image: its kind, size, palette, resolution and colour channels.
+    // A failed copy frees what it created and returns the copy's code.
     virtual int CopyFrom(RasterImage& image);
     virtual void Free();
     virtual uint8_t* LockBits();

@@ -5,32 +5,9 @@
 #include <set>
 #include <vector>
 
-#include "raster/dib_raster.h"
+#include "raster/image_test_helpers.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Rect All(const RasterImage& image) { return Rect{0, 0, image.width, image.height}; }
-
-Bytes Read(RasterImage& image) {
-    int bpp = BytesPerPixel(image.channels);
-    Bytes out(static_cast<size_t>(image.width) * image.height * bpp);
-    EXPECT_EQ(image.GetRect(out.data(), image.width * bpp, All(image), 0, 1), kImageOk);
-    return out;
-}
-
-void Write(RasterImage& image, const Bytes& pixels) {
-    ASSERT_EQ(image.PutRect(pixels.data(), image.width * BytesPerPixel(image.channels),
-                            All(image), 0, 1, 0),
-              kImageOk);
-}
-
-DibRaster Make(PixelKind kind, int w, int h, const Palette* pal = nullptr) {
-    DibRaster d;
-    EXPECT_EQ(d.Create(kind, w, h, pal), kImageOk);
-    return d;
-}
 
 Bytes Pattern(size_t n) {
     Bytes out(n);

@@ -61,9 +61,17 @@ int KindView::Init(RasterImage& image, PixelKind viewKind, const Palette* viewPa
     return kImageOk;
 }
 
-size_t KindView::SourceRowBytes(int pixels) const {
-    if (source->kind == kKindBilevel) return BilevelRowBytes(pixels);
-    return static_cast<size_t>(pixels) * BytesPerPixel(source->channels);
+uint8_t* KindView::SourceRows(const Rect& rect, int flags, int* rowBytes, int* rc) {
+    int w = rect.Width();
+    size_t bytes = source->kind == kKindBilevel
+                       ? BilevelRowBytes(w)
+                       : static_cast<size_t>(w) * BytesPerPixel(source->channels);
+    uint8_t* rows = sourceRows_.Reserve(bytes * rect.Height());
+    *rc = kImageNoMemory;
+    if (!rows) return nullptr;
+    *rowBytes = static_cast<int>(bytes);
+    *rc = source->GetRows(rows, *rowBytes, rect, kFormatOwn, flags);
+    return *rc ? nullptr : rows;
 }
 
 int KindView::GetRows(uint8_t* buffer, int stride, const Rect& rect, ChannelFormat format,
@@ -72,13 +80,10 @@ int KindView::GetRows(uint8_t* buffer, int stride, const Rect& rect, ChannelForm
     if (!source) return SetError(kReasonNotOffered);
     if (!forward || !(fmt & kColourBits)) return source->GetRows(buffer, stride, rect, fmt, flags);
     if (rect.Empty()) return kImageOk;
-    int w = rect.Width(), h = rect.Height();
-    size_t rowBytes = SourceRowBytes(w);
-    uint8_t* rows = sourceRows_.Reserve(rowBytes * h);
-    if (!rows) return kImageNoMemory;
-    if (int rc = source->GetRows(rows, static_cast<int>(rowBytes), rect, kFormatOwn, flags))
-        return rc;
-    if (!forward->Convert(rows, buffer, h, w, rect.y0, static_cast<int>(rowBytes), stride,
+    int rowBytes, rc;
+    uint8_t* rows = SourceRows(rect, flags, &rowBytes, &rc);
+    if (!rows) return rc;
+    if (!forward->Convert(rows, buffer, rect.Height(), rect.Width(), rect.y0, rowBytes, stride,
                           BytesPerPixel(source->channels), BytesPerPixel(fmt)))
         return kImageNoMemory;
     return kImageOk;
@@ -90,15 +95,12 @@ int KindView::PutRows(const uint8_t* buffer, int stride, const Rect& rect, Chann
     if (!source) return SetError(kReasonNotOffered);
     if (!backward || !(fmt & kColourBits)) return source->PutRows(buffer, stride, rect, fmt, flags);
     if (rect.Empty()) return kImageOk;
-    int w = rect.Width(), h = rect.Height();
-    size_t rowBytes = SourceRowBytes(w);
-    uint8_t* rows = sourceRows_.Reserve(rowBytes * h);
-    if (!rows) return kImageNoMemory;
     // What is stored is read first, so a conversion that writes nothing stores it back as it was.
-    if (int rc = source->GetRows(rows, static_cast<int>(rowBytes), rect, kFormatOwn, flags))
-        return rc;
-    if (!backward->Convert(buffer, rows, h, w, rect.y0, stride, static_cast<int>(rowBytes),
+    int rowBytes, rc;
+    uint8_t* rows = SourceRows(rect, flags, &rowBytes, &rc);
+    if (!rows) return rc;
+    if (!backward->Convert(buffer, rows, rect.Height(), rect.Width(), rect.y0, stride, rowBytes,
                            BytesPerPixel(fmt), BytesPerPixel(source->channels)))
         return kImageNoMemory;
-    return source->PutRows(rows, static_cast<int>(rowBytes), rect, kFormatOwn, flags);
+    return source->PutRows(rows, rowBytes, rect, kFormatOwn, flags);
 }

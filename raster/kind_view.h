@@ -26,8 +26,9 @@ public:
     std::unique_ptr<PixelConverter> backward;  // view kind to source kind, or none
 
 private:
-    // The source's rows in its own layout; the size of a stored row of `pixels` pixels.
-    size_t SourceRowBytes(int pixels) const;
+    // Reads the rect's rows of the source in its own layout into the scratch area; returns
+    // their address and row length, or nullptr with the failing code in `rc`.
+    uint8_t* SourceRows(const Rect& rect, int flags, int* rowBytes, int* rc);
 
     ScratchBuffer sourceRows_;
 };

@@ -9,29 +9,16 @@ namespace {
 
 using Px = std::array<uint8_t, 3>;
 
-Px Hsv(Px rgb) {
+Px Apply(void (*formula)(const uint8_t*, uint8_t*), Px in) {
     Px out;
-    RgbToHsv(rgb.data(), out.data());
+    formula(in.data(), out.data());
     return out;
 }
 
-Px Rgb(Px hsv) {
-    Px out;
-    HsvToRgb(hsv.data(), out.data());
-    return out;
-}
-
-Px Ycc(Px rgb) {
-    Px out;
-    RgbToYcc(rgb.data(), out.data());
-    return out;
-}
-
-Px FromYcc(Px ycc) {
-    Px out;
-    YccToRgb(ycc.data(), out.data());
-    return out;
-}
+Px Hsv(Px rgb) { return Apply(RgbToHsv, rgb); }
+Px Rgb(Px hsv) { return Apply(HsvToRgb, hsv); }
+Px Ycc(Px rgb) { return Apply(RgbToYcc, rgb); }
+Px FromYcc(Px ycc) { return Apply(YccToRgb, ycc); }
 
 }  // namespace
 

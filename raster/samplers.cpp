@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -81,6 +82,19 @@ void BilinearRows(const BilinearSampler& s, const uint8_t* source, int sourceStr
     }
 }
 
+// Runs `rows` with the pixel size as a constant for the usual sizes, and 0 (the general
+// routine) for wider pixels.
+template <typename Rows>
+void ForPixelSize(int bpp, Rows rows) {
+    switch (bpp) {
+        case 1: return rows(std::integral_constant<int, 1>{});
+        case 2: return rows(std::integral_constant<int, 2>{});
+        case 3: return rows(std::integral_constant<int, 3>{});
+        case 4: return rows(std::integral_constant<int, 4>{});
+        default: return rows(std::integral_constant<int, 0>{});
+    }
+}
+
 }  // namespace
 
 NearestSampler::NearestSampler(int dw, int dh, int sw, int sh)
@@ -94,26 +108,20 @@ NearestSampler::~NearestSampler() = default;
 
 bool NearestSampler::Valid() const { return xMap && yMap; }
 
-void NearestSampler::SourceSpanX(int first, int count, int* sourceFirst, int* sourceCount) const {
-    *sourceFirst = xMap[first];
-    *sourceCount = xMap[first + count - 1] + 2 - *sourceFirst;
-}
-
-void NearestSampler::SourceSpanY(int first, int count, int* sourceFirst, int* sourceCount) const {
-    *sourceFirst = yMap[first];
-    *sourceCount = yMap[first + count - 1] + 2 - *sourceFirst;
+Rect NearestSampler::SourceSpan(const Rect& rect) const {
+    // The last mapped sample is below the source's last pixel for every destination pixel, so
+    // the span still ends within 16-bit coordinates.
+    return Rect{xMap[rect.x0], yMap[rect.y0], static_cast<int16_t>(xMap[rect.x1 - 1] + 2),
+                static_cast<int16_t>(yMap[rect.y1 - 1] + 2)};
 }
 
 void NearestSampler::Sample(const uint8_t* source, int sourceStride, int sourceX, int sourceY,
                             uint8_t* destination, int destinationStride, const Rect& rect,
                             int bpp) const {
-    // A routine per usual pixel size, and the general one for wider pixels.
-    auto rows = bpp == 1   ? NearestRows<1>
-                : bpp == 2 ? NearestRows<2>
-                : bpp == 3 ? NearestRows<3>
-                : bpp == 4 ? NearestRows<4>
-                           : NearestRows<0>;
-    rows(*this, source, sourceStride, sourceX, sourceY, destination, destinationStride, rect, bpp);
+    ForPixelSize(bpp, [&](auto size) {
+        NearestRows<size()>(*this, source, sourceStride, sourceX, sourceY, destination,
+                            destinationStride, rect, bpp);
+    });
 }
 
 BilinearSampler::BilinearSampler(int dw, int dh, int sw, int sh) : NearestSampler(dw, dh, sw, sh) {
@@ -127,10 +135,8 @@ bool BilinearSampler::Valid() const { return NearestSampler::Valid() && xWeight 
 void BilinearSampler::Sample(const uint8_t* source, int sourceStride, int sourceX, int sourceY,
                              uint8_t* destination, int destinationStride, const Rect& rect,
                              int bpp) const {
-    auto rows = bpp == 1   ? BilinearRows<1>
-                : bpp == 2 ? BilinearRows<2>
-                : bpp == 3 ? BilinearRows<3>
-                : bpp == 4 ? BilinearRows<4>
-                           : BilinearRows<0>;
-    rows(*this, source, sourceStride, sourceX, sourceY, destination, destinationStride, rect, bpp);
+    ForPixelSize(bpp, [&](auto size) {
+        BilinearRows<size()>(*this, source, sourceStride, sourceX, sourceY, destination,
+                             destinationStride, rect, bpp);
+    });
 }

@@ -16,10 +16,9 @@ public:
     virtual ~NearestSampler();
 
     virtual bool Valid() const;
-    // The source samples a destination span of `count` pixels from `first` reads: one more than
-    // the mapped span, so that the right-hand and lower neighbours are always fetched.
-    void SourceSpanX(int first, int count, int* sourceFirst, int* sourceCount) const;
-    void SourceSpanY(int first, int count, int* sourceFirst, int* sourceCount) const;
+    // The source samples that a non-empty rect of the destination reads: one column and row
+    // more than the mapped pixels, so that right-hand and lower neighbours are always there.
+    Rect SourceSpan(const Rect& rect) const;
     // Fills the destination pixels of `rect` (`bpp` bytes each) from source samples that hold
     // the source spans of that rect, their first pixel being source pixel (sourceX, sourceY).
     virtual void Sample(const uint8_t* source, int sourceStride, int sourceX, int sourceY,

@@ -14,10 +14,8 @@ TEST(Samplers, MapsAndSpans) {
     EXPECT_EQ(s.xMap[56], 639);
     EXPECT_EQ((std::vector<int>{s.yMap[0], s.yMap[1], s.yMap[2], s.yMap[3]}),
               (std::vector<int>{0, 0, 0, 1}));
-    int first, count;
-    s.SourceSpanX(10, 5, &first, &count);
-    EXPECT_EQ(first, 114);
-    EXPECT_EQ(count, 14 * 639 / 56 + 2 - 114) << "one sample wider than the mapped span";
+    EXPECT_EQ(s.SourceSpan(Rect{10, 1, 15, 3}), (Rect{114, 0, 14 * 639 / 56 + 2, 2}))
+        << "one sample wider and taller than the mapped span";
 
     for (auto [dw, dh, sw, sh] : {std::array{0, 1, 1, 1}, {1, 1, 0, 1}, {1, -1, 1, 1},
                                   {40000, 1, 1, 1}})

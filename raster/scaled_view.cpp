@@ -71,24 +71,29 @@ int ScaledView::Init(RasterImage& image, NearestSampler& forwardSampler,
     return kImageOk;
 }
 
+int ScaledView::SampleBytes(const Rect& rect, ChannelFormat format) {
+    int bpp = kind == kKindBilevel ? kBilevelSampleBytes : BytesPerPixel(format);
+    if (!source || !Covers(rect) || bpp == 0) {
+        SetError(kReasonNotOffered);
+        return 0;
+    }
+    return bpp;
+}
+
 int ScaledView::GetRows(uint8_t* buffer, int stride, const Rect& rect, ChannelFormat format,
                         int flags) {
     ChannelFormat fmt = Resolve(format);
-    bool bits = kind == kKindBilevel;
-    int bpp = bits ? kBilevelSampleBytes : BytesPerPixel(fmt);
-    if (!source || !Covers(rect) || bpp == 0) return SetError(kReasonNotOffered);
+    int bpp = SampleBytes(rect, fmt);
+    if (!bpp) return kImageFailed;
     if (rect.Empty()) return kImageOk;
+    bool bits = kind == kKindBilevel;
     int w = rect.Width(), h = rect.Height();
-    int sx, sw, sy, sh;
-    forward->SourceSpanX(rect.x0, w, &sx, &sw);
-    forward->SourceSpanY(rect.y0, h, &sy, &sh);
-    Rect span{static_cast<int16_t>(sx), static_cast<int16_t>(sy), static_cast<int16_t>(sx + sw),
-              static_cast<int16_t>(sy + sh)};
+    Rect span = forward->SourceSpan(rect);
     // The samples, then for bilevel images the packed source rows and the sampled pixels.
-    size_t sampleRow = static_cast<size_t>(sw) * bpp;
-    size_t packedRow = BilevelRowBytes(sw);
-    size_t samplesSize = sampleRow * sh;
-    size_t packedSize = bits ? packedRow * sh : 0;
+    size_t sampleRow = static_cast<size_t>(span.Width()) * bpp;
+    size_t packedRow = BilevelRowBytes(span.Width());
+    size_t samplesSize = sampleRow * span.Height();
+    size_t packedSize = bits ? packedRow * span.Height() : 0;
     size_t resultSize = bits ? static_cast<size_t>(w) * h : 0;
     uint8_t* samples = samples_.Reserve(samplesSize + packedSize + resultSize);
     if (!samples) return kImageNoMemory;
@@ -97,14 +102,16 @@ int ScaledView::GetRows(uint8_t* buffer, int stride, const Rect& rect, ChannelFo
     if (!bits) {
         if (int rc = source->GetRect(samples, static_cast<int>(sampleRow), span, fmt, flags))
             return rc;
-        forward->Sample(samples, static_cast<int>(sampleRow), sx, sy, buffer, stride, rect, bpp);
+        forward->Sample(samples, static_cast<int>(sampleRow), span.x0, span.y0, buffer, stride,
+                        rect, bpp);
         return kImageOk;
     }
     uint8_t* packed = samples + samplesSize;
     uint8_t* result = packed + packedSize;
     if (int rc = source->GetRect(packed, static_cast<int>(packedRow), span, fmt, flags)) return rc;
-    for (int r = 0; r < sh; ++r) BitsToGrey(packed + r * packedRow, samples + r * sampleRow, 1, sw);
-    forward->Sample(samples, static_cast<int>(sampleRow), sx, sy, result, w, rect, bpp);
+    for (int r = 0; r < span.Height(); ++r)
+        BitsToGrey(packed + r * packedRow, samples + r * sampleRow, 1, span.Width());
+    forward->Sample(samples, static_cast<int>(sampleRow), span.x0, span.y0, result, w, rect, bpp);
     for (int r = 0; r < h; ++r)
         GreyToBits(result + static_cast<size_t>(r) * w, 1,
                    buffer + static_cast<ptrdiff_t>(r) * stride, w);
@@ -114,10 +121,10 @@ int ScaledView::GetRows(uint8_t* buffer, int stride, const Rect& rect, ChannelFo
 int ScaledView::PutRows(const uint8_t* buffer, int stride, const Rect& rect, ChannelFormat format,
                         int flags) {
     ChannelFormat fmt = Resolve(format);
-    bool bits = kind == kKindBilevel;
-    int bpp = bits ? kBilevelSampleBytes : BytesPerPixel(fmt);
-    if (!source || !Covers(rect) || bpp == 0) return SetError(kReasonNotOffered);
+    int bpp = SampleBytes(rect, fmt);
+    if (!bpp) return kImageFailed;
     if (rect.Empty()) return kImageOk;
+    bool bits = kind == kKindBilevel;
     // The source pixels whose mapping lands inside the rect; the maps never decrease.
     const int16_t* xs = backward->xMap.get();
     const int16_t* ys = backward->yMap.get();

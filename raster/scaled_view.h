@@ -30,6 +30,8 @@ public:
 private:
     void ReleaseSamplers();
     void Present(RasterImage& image, int viewWidth, int viewHeight);
+    // Bytes per sample for a transfer of the rect in the format; 0 after recording why not.
+    int SampleBytes(const Rect& rect, ChannelFormat format);
 
     ScratchBuffer samples_;
 };

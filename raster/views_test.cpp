@@ -2,49 +2,26 @@
 
 #include <vector>
 
-#include "raster/dib_raster.h"
+#include "raster/image_test_helpers.h"
 #include "raster/kind_view.h"
 #include "raster/rect_view.h"
 #include "raster/scaled_view.h"
 
-namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes Read(RasterImage& image, const Rect& r, ChannelFormat format = 0) {
-    int bpp = BytesPerPixel(format ? format : image.channels);
-    Bytes out(static_cast<size_t>(r.Width()) * r.Height() * bpp, 0x5A);
-    EXPECT_EQ(image.GetRect(out.data(), r.Width() * bpp, r, format, 1), kImageOk);
-    return out;
-}
-
-void Write(RasterImage& image, const Rect& r, const Bytes& pixels) {
-    int bpp = BytesPerPixel(image.channels);
-    ASSERT_EQ(image.PutRect(pixels.data(), r.Width() * bpp, r, 0, 1, 0), kImageOk);
-}
-
-Rect All(const RasterImage& image) { return Rect{0, 0, image.width, image.height}; }
-
-}  // namespace
-
 TEST(KindView, KindFiveViewedAsGreyIsLeftUnconverted) {
-    DibRaster bgr;
-    ASSERT_EQ(bgr.Create(kKindBgr, 3, 2, nullptr), kImageOk);
-    Write(bgr, All(bgr), Bytes(18, 40));
+    DibRaster bgr = Make(kKindBgr, 3, 2);
+    Write(bgr, Bytes(18, 40));
     KindView view;
     ASSERT_EQ(view.Init(bgr, kKindGray, nullptr, kReduceDiffusion), kImageOk);
     EXPECT_EQ(view.channels, kFormatOne);
-    EXPECT_EQ(Read(view, All(view)), Bytes(6, 0x5A)) << "the buffer keeps what it held";
+    EXPECT_EQ(Read(view), Bytes(6, 0x5A)) << "the buffer keeps what it held";
 }
 
 TEST(KindView, InitFailures) {
-    DibRaster rgb;
-    ASSERT_EQ(rgb.Create(kKindRgb, 2, 2, nullptr), kImageOk);
+    DibRaster rgb = Make(kKindRgb, 2, 2);
     KindView view;
     EXPECT_EQ(view.Init(rgb, kKindPalette, nullptr, 0), kImageFailed);
     EXPECT_EQ(view.TakeLastError(), kReasonUnusableBitmap);
-    DibRaster ycc;
-    ASSERT_EQ(ycc.Create(kKindYcc, 2, 2, nullptr), kImageOk);
+    DibRaster ycc = Make(kKindYcc, 2, 2);
     EXPECT_EQ(view.Init(ycc, kKindGray, nullptr, 0), kImageNoMemory) << "no converter";
     EXPECT_EQ(view.forward, nullptr);
     EXPECT_EQ(view.backward, nullptr);
@@ -66,22 +43,21 @@ TEST(KindView, ChannelSetsFollowTheKind) {
 }
 
 TEST(KindView, ReadsAndWritesThroughTheConverters) {
-    DibRaster rgb;
-    ASSERT_EQ(rgb.Create(kKindRgb, 2, 1, nullptr), kImageOk);
-    Write(rgb, All(rgb), {255, 0, 0, 0, 0, 255});
+    DibRaster rgb = Make(kKindRgb, 2, 1);
+    Write(rgb, {255, 0, 0, 0, 0, 255});
     KindView grey;
     ASSERT_EQ(grey.Init(rgb, kKindGray, nullptr, 0), kImageOk);
-    EXPECT_EQ(Read(grey, All(grey)), (Bytes{76, 28}));
+    EXPECT_EQ(Read(grey), (Bytes{76, 28}));
     Write(grey, Rect{1, 0, 2, 1}, {200});
-    EXPECT_EQ(Read(rgb, All(rgb)), (Bytes{255, 0, 0, 200, 200, 200}));
+    EXPECT_EQ(Read(rgb), (Bytes{255, 0, 0, 200, 200, 200}));
 
     // A bilevel view reads packed bits, and packs what is written.
     KindView bits;
     ASSERT_EQ(bits.Init(rgb, kKindBilevel, nullptr, 0), kImageOk);
-    EXPECT_EQ(Read(bits, All(bits))[0] & 0xC0, 0x40);
+    EXPECT_EQ(Read(bits)[0] & 0xC0, 0x40);
     Bytes white = {0xC0};
     ASSERT_EQ(bits.PutRect(white.data(), 1, All(bits), 0, 1, 0), kImageOk);
-    EXPECT_EQ(Read(rgb, All(rgb)), Bytes(6, 255));
+    EXPECT_EQ(Read(rgb), Bytes(6, 255));
 }
 
 TEST(KindView, PalettesDecideWhetherToConvert) {
@@ -89,34 +65,31 @@ TEST(KindView, PalettesDecideWhetherToConvert) {
     pal.entries = {{0, 0, 0}, {255, 255, 255}};
     Palette reversed(2);
     reversed.entries = {{255, 255, 255}, {0, 0, 0}};
-    DibRaster image;
-    ASSERT_EQ(image.Create(kKindPalette, 3, 1, &pal), kImageOk);
-    Write(image, All(image), {0, 1, 1});
+    DibRaster image = Make(kKindPalette, 3, 1, &pal);
+    Write(image, {0, 1, 1});
     KindView same;
     ASSERT_EQ(same.Init(image, kKindPalette, &pal, 0), kImageOk);
     EXPECT_EQ(same.forward, nullptr);
     KindView other;
     ASSERT_EQ(other.Init(image, kKindPalette, &reversed, 0), kImageOk);
     ASSERT_NE(other.forward, nullptr);
-    EXPECT_EQ(Read(other, All(other)), (Bytes{1, 0, 0}));
+    EXPECT_EQ(Read(other), (Bytes{1, 0, 0}));
     ASSERT_NE(other.palette, nullptr);
     EXPECT_EQ(*other.palette, reversed);
 }
 
 TEST(KindView, WriteWithoutAConversionKeepsTheSource) {
-    DibRaster bgr;
-    ASSERT_EQ(bgr.Create(kKindBgr, 2, 1, nullptr), kImageOk);
-    Write(bgr, All(bgr), {1, 2, 3, 4, 5, 6});
+    DibRaster bgr = Make(kKindBgr, 2, 1);
+    Write(bgr, {1, 2, 3, 4, 5, 6});
     KindView hsv;
     ASSERT_EQ(hsv.Init(bgr, kKindHsv, nullptr, 0), kImageOk);
-    Write(hsv, All(hsv), {9, 9, 9, 9, 9, 9});
-    EXPECT_EQ(Read(bgr, All(bgr)), (Bytes{1, 2, 3, 4, 5, 6}));
+    Write(hsv, {9, 9, 9, 9, 9, 9});
+    EXPECT_EQ(Read(bgr), (Bytes{1, 2, 3, 4, 5, 6}));
 }
 
 // Bilevel pixels are bits: scaling samples pixels, never the packed bytes.
 TEST(ScaledView, BilevelSourceScalesByPixel) {
-    DibRaster bits;
-    ASSERT_EQ(bits.Create(kKindBilevel, 8, 2, nullptr), kImageOk);
+    DibRaster bits = Make(kKindBilevel, 8, 2);
     Bytes rows = {0xF0, 0xF0};
     ASSERT_EQ(bits.PutRect(rows.data(), 1, All(bits), 0, 1, 0), kImageOk);
     ScaledView view;
@@ -131,8 +104,7 @@ TEST(ScaledView, BilevelSourceScalesByPixel) {
 
 TEST(ScaledView, WritesSampleIntoTheSource) {
     Palette pal(64);
-    DibRaster image;
-    ASSERT_EQ(image.Create(kKindPalette, 2, 2, &pal), kImageOk);
+    DibRaster image = Make(kKindPalette, 2, 2, &pal);
     ScaledView view;
     ASSERT_EQ(view.Init(image, 4, 4), kImageOk);
     EXPECT_EQ(view.width, 4);
@@ -140,18 +112,17 @@ TEST(ScaledView, WritesSampleIntoTheSource) {
     // Only source pixels that map into the written rect change.
     Bytes corner = {1, 2, 3, 4};
     ASSERT_EQ(view.PutRect(corner.data(), 2, Rect{2, 2, 4, 4}, 0, 1, 0), kImageOk);
-    EXPECT_EQ(Read(image, All(image)), Bytes(4, 255));
+    EXPECT_EQ(Read(image), Bytes(4, 255));
     Bytes all(16);
     for (int i = 0; i < 16; ++i) all[i] = static_cast<uint8_t>(10 * (i / 4) + i % 4);
     ASSERT_EQ(view.PutRect(all.data(), 4, All(view), 0, 1, 0), kImageOk);
     // Source pixel s takes view pixel s x 3 / 2: columns and rows 0 and 1.
-    EXPECT_EQ(Read(image, All(image)), (Bytes{0, 1, 10, 11}));
+    EXPECT_EQ(Read(image), (Bytes{0, 1, 10, 11}));
 }
 
 TEST(ScaledView, CallerMadeSamplers) {
-    DibRaster image;
-    ASSERT_EQ(image.Create(kKindGray, 4, 2, nullptr), kImageOk);
-    Write(image, All(image), {0, 40, 80, 120, 0, 40, 80, 120});
+    DibRaster image = Make(kKindGray, 4, 2);
+    Write(image, {0, 40, 80, 120, 0, 40, 80, 120});
     NearestSampler forward(2, 1, 4, 2), backward(4, 2, 2, 1);
     {
         ScaledView view;
@@ -159,7 +130,7 @@ TEST(ScaledView, CallerMadeSamplers) {
         EXPECT_FALSE(view.ownsSamplers);
         EXPECT_EQ(view.width, 2);
         EXPECT_EQ(view.height, 1);
-        EXPECT_EQ(Read(view, All(view)), (Bytes{0, 40}));
+        EXPECT_EQ(Read(view), (Bytes{0, 40}));
     }
     EXPECT_TRUE(forward.Valid()) << "the view left the caller's samplers alone";
     NearestSampler wrong(4, 2, 3, 1);
@@ -168,16 +139,15 @@ TEST(ScaledView, CallerMadeSamplers) {
 }
 
 TEST(RectView, OffsetsEveryAccess) {
-    DibRaster image;
-    ASSERT_EQ(image.Create(kKindGray, 4, 3, nullptr), kImageOk);
+    DibRaster image = Make(kKindGray, 4, 3);
     Bytes px(12);
     for (int i = 0; i < 12; ++i) px[i] = static_cast<uint8_t>(i);
-    Write(image, All(image), px);
+    Write(image, px);
     RectView view;
     ASSERT_EQ(view.Init(image, Rect{1, 1, 3, 3}), kImageOk);
     EXPECT_EQ(view.width, 2);
     EXPECT_EQ(view.height, 2);
-    EXPECT_EQ(Read(view, All(view)), (Bytes{5, 6, 9, 10}));
+    EXPECT_EQ(Read(view), (Bytes{5, 6, 9, 10}));
     Write(view, Rect{1, 0, 2, 1}, {99});
     EXPECT_EQ(Read(image, Rect{2, 1, 3, 2}), (Bytes{99}));
 
@@ -187,7 +157,7 @@ TEST(RectView, OffsetsEveryAccess) {
     Bytes got(4, 0);
     ASSERT_EQ(edge.GetRect(got.data(), 2, All(edge), 0, 1), kImageOk);
     EXPECT_EQ(got, (Bytes{11, 0, 0, 0})) << "outside the image stays as it was";
-    Write(edge, All(edge), {1, 2, 3, 4});
+    Write(edge, {1, 2, 3, 4});
     EXPECT_EQ(Read(image, Rect{3, 2, 4, 3}), (Bytes{1}));
 
     EXPECT_EQ(view.Init(image, Rect{2, 2, 2, 3}), kImageNoMemory);
