@@ -82,17 +82,12 @@ int DibRaster::Create(PixelKind newKind, int newWidth, int newHeight, const Pale
 
     auto* base = static_cast<uint8_t*>(LockBlock(dib));
     uint8_t* h = base + prefix;
-    WriteLe32(h + 0, kDibHeaderSize);
-    WriteLe32(h + 4, static_cast<uint32_t>(newWidth));
-    WriteLe32(h + 8, static_cast<uint32_t>(newHeight));
-    WriteLe16(h + 12, 1);
-    WriteLe16(h + 14, static_cast<uint16_t>(s.bitCount));
-    WriteLe32(h + 16, 0);
-    WriteLe32(h + 20, static_cast<uint32_t>(pixelBytes));
-    WriteLe32(h + 24, 2952);
-    WriteLe32(h + 28, 2952);
-    WriteLe32(h + 32, static_cast<uint32_t>(s.entries));
-    WriteLe32(h + 36, 0);
+    WriteDibHeader(h, {.width = newWidth,
+                       .height = newHeight,
+                       .bitCount = static_cast<uint16_t>(s.bitCount),
+                       .imageSize = static_cast<uint32_t>(pixelBytes),
+                       .pixelsPerMetre = 2952,
+                       .colorsUsed = static_cast<uint32_t>(s.entries)});
 
     uint8_t* table = h + kDibHeaderSize;
     if (newKind == kKindBilevel) {

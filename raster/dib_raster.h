@@ -3,9 +3,8 @@
 #include <cstdint>
 
 #include "platform/memory_block.h"
+#include "raster/dib_header.h"
 #include "raster/raster_image.h"
-
-constexpr int kDibHeaderSize = 40;
 
 // Stored bytes of a row of `width` pixels at `bitCount` bits, padded to a multiple of 4.
 inline int64_t DibStride(int bitCount, int64_t width) { return (bitCount * width + 31) / 32 * 4; }

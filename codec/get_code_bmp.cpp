@@ -1,0 +1,71 @@
+#include <algorithm>
+#include <cstring>
+
+#include "codec/cam_decoder.h"
+#include "codec/picture_codec.h"
+#include "codec/picture_data.h"
+#include "raster/dib_header.h"
+
+namespace {
+
+constexpr size_t kDibPixelBytes = kCamPictureWidth * 3 * kCamPictureHeight;
+
+// Decodes a private copy of CAM data of `total` coded bytes behind the header, which it
+// unstuffs and whose tables it reorders in place.
+MemoryBlock DecodeCopy(uint8_t* copy, size_t total) {
+    size_t coded = UnstuffCodedData(copy + kPictureHeaderSize, total);
+    uint8_t* lumaQuant = copy + kLumaQuantOffset;
+    uint8_t* chromaQuant = copy + kChromaQuantOffset;
+    QuantTableToNatural(lumaQuant, lumaQuant);
+    QuantTableToNatural(chromaQuant, chromaQuant);
+
+    MemoryBlock planeBlock = AllocateBlock(kCamPlaneBytes, false);
+    if (!planeBlock) return nullptr;
+    auto* planes = static_cast<uint8_t*>(LockBlock(planeBlock));
+    CamPlaneDecoder decoder(copy + kPictureHeaderSize, coded);
+    decoder.DecodeLuminance(lumaQuant, planes);
+    decoder.DecodeChrominance(chromaQuant, reinterpret_cast<int8_t*>(planes + kCamLumaBytes));
+    decoder.DecodeChrominance(chromaQuant,
+                              reinterpret_cast<int8_t*>(planes + kCamLumaBytes + kCamChromaBytes));
+
+    MemoryBlock dib = AllocateBlock(kDibHeaderSize + kDibPixelBytes, false);
+    if (dib) {
+        auto* p = static_cast<uint8_t*>(LockBlock(dib));
+        WriteDibHeader(p, {.width = kCamPictureWidth,
+                           .height = kCamPictureHeight,
+                           .bitCount = 24,
+                           .imageSize = kDibPixelBytes});
+        // Bottom-up rows: picture row y is stored row 239 - y.
+        constexpr ptrdiff_t kRow = kCamPictureWidth * 3;
+        ConvertCamPlanes(CamPlanes(planes), p + kDibHeaderSize + (kCamPictureHeight - 1) * kRow,
+                         -kRow, ChannelOrder::kBgr);
+        UnlockBlock(dib);
+    }
+    UnlockBlock(planeBlock);
+    FreeBlock(planeBlock);
+    return dib;
+}
+
+}  // namespace
+
+MemoryBlock GetCodeBmpM(MemoryBlock picture, CProgressFunction*) {
+    size_t size = 0;
+    int kind = 0;
+    if (!ProbePictureData(picture, &size, &kind) || kind != kPictureKindCam) return nullptr;
+    const auto* data = static_cast<const uint8_t*>(LockBlock(picture));
+    if (!data) return nullptr;
+    // The decoder uses the sum of the lengths in 16 bits, as the camera's own software does.
+    size_t total = CamCodedLength(data) & 0xFFFF;
+    MemoryBlock copyBlock = AllocateBlock(kPictureHeaderSize + total);
+    MemoryBlock dib = nullptr;
+    if (copyBlock) {
+        auto* copy = static_cast<uint8_t*>(LockBlock(copyBlock));
+        // A block shorter than its lengths say leaves the rest of the copy zero.
+        std::memcpy(copy, data, std::min(BlockSize(picture), kPictureHeaderSize + total));
+        dib = DecodeCopy(copy, total);
+        UnlockBlock(copyBlock);
+        FreeBlock(copyBlock);
+    }
+    UnlockBlock(picture);
+    return dib;
+}

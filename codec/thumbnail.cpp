@@ -1,0 +1,74 @@
+#include "codec/thumbnail.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "codec/cam_colour.h"
+#include "codec/tone_tables.h"
+#include "raster/dib_header.h"
+
+namespace {
+
+uint8_t ThumbnailTone(int v) { return ThumbnailToneTable[std::clamp(v, 0, 255)]; }
+
+// Copies the rows bottom first with red and blue exchanged, as bitmaps store them.
+void WriteBottomUpBgr(const uint8_t* rgb, uint8_t* out) {
+    for (int r = 0; r < kThumbnailHeight; ++r) {
+        const uint8_t* in = rgb + (kThumbnailHeight - 1 - r) * kThumbnailRowBytes;
+        uint8_t* row = out + r * kThumbnailRowBytes;
+        for (size_t i = 0; i < kThumbnailRowBytes; i += 3) {
+            row[i] = in[i + 2];
+            row[i + 1] = in[i + 1];
+            row[i + 2] = in[i];
+        }
+    }
+}
+
+}  // namespace
+
+MemoryBlock ThumbnailYccToRgb(MemoryBlock ycc) {
+    if (!ycc || BlockSize(ycc) < kThumbnailYccBytes) return nullptr;
+    MemoryBlock out = AllocateBlock(kThumbnailRgbBytes);
+    if (!out) return nullptr;
+    const auto* in = static_cast<const uint8_t*>(LockBlock(ycc));
+    auto* rgb = static_cast<uint8_t*>(LockBlock(out));
+    constexpr int kChromaWidth = kThumbnailWidth / 2;
+    constexpr int kChromaHeight = kThumbnailHeight / 2;
+    const uint8_t* luma = in;
+    const auto* cb = reinterpret_cast<const int8_t*>(in + kThumbnailWidth * kThumbnailHeight);
+    const int8_t* cr = cb + kChromaWidth * kChromaHeight;
+    for (int j = 0; j < kChromaHeight; ++j) {
+        for (int i = 0; i < kChromaWidth; ++i) {
+            int b = cb[j * kChromaWidth + i];
+            int r = cr[j * kChromaWidth + i];
+            for (int row = 2 * j; row < 2 * j + 2; ++row) {
+                for (int column = 2 * i; column < 2 * i + 2; ++column) {
+                    CamRgb c = CamYccToRgb(luma[row * kThumbnailWidth + column], b, r);
+                    uint8_t* p = rgb + row * kThumbnailRowBytes + 3 * column;
+                    p[0] = ThumbnailTone(c.red);
+                    p[1] = ThumbnailTone(c.green);
+                    p[2] = ThumbnailTone(c.blue);
+                }
+            }
+        }
+    }
+    UnlockBlock(out);
+    UnlockBlock(ycc);
+    return out;
+}
+
+void ToneMapReadyThumbnail(uint8_t* samples, size_t count) {
+    for (size_t i = 0; i < count; ++i) samples[i] = ThumbnailToneTable[samples[i]];
+}
+
+MemoryBlock ConvertThumbnailRGBToDIB(MemoryBlock rgb) {
+    if (!rgb || BlockSize(rgb) < kThumbnailRgbBytes) return nullptr;
+    MemoryBlock dib = AllocateBlock(kDibHeaderSize + kThumbnailRgbBytes);
+    if (!dib) return nullptr;
+    auto* p = static_cast<uint8_t*>(LockBlock(dib));
+    WriteDibHeader(p, {.width = kThumbnailWidth, .height = kThumbnailHeight, .bitCount = 24});
+    WriteBottomUpBgr(static_cast<const uint8_t*>(LockBlock(rgb)), p + kDibHeaderSize);
+    UnlockBlock(rgb);
+    UnlockBlock(dib);
+    return dib;
+}
