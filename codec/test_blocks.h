@@ -1,0 +1,24 @@
+#pragma once
+// Test helpers: memory blocks made from and read back into byte vectors, freed on scope exit.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/memory_block.h"
+
+struct BlockFreer {
+    void operator()(void* block) const { FreeBlock(block); }
+};
+using UniqueBlock = std::unique_ptr<void, BlockFreer>;
+
+inline UniqueBlock MakeBlock(const std::vector<uint8_t>& bytes) {
+    UniqueBlock block(AllocateBlock(bytes.size()));
+    if (!bytes.empty()) std::memcpy(LockBlock(block.get()), bytes.data(), bytes.size());
+    return block;
+}
+
+inline std::vector<uint8_t> BlockBytes(MemoryBlock block) {
+    const auto* p = static_cast<const uint8_t*>(LockBlock(block));
+    return std::vector<uint8_t>(p, p + BlockSize(block));
+}

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "codec/picture_codec.h"
+#include "codec/picture_data.h"
+#include "codec/test_blocks.h"
+#include "common/byte_order.h"
+#include "tools/camsim/headed_jpeg_scan.h"
+#include "tools/camsim/test_scene.h"
+
+namespace {
+
+class WrapJpegScanTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::vector<uint8_t> rgb = MakeScene(640, 480, 21);
+        jpeg_ = new std::vector<uint8_t>(CompressBaselineJpeg(rgb.data(), 640, 480, 85));
+        scan_ = new std::vector<uint8_t>(HeadedScanFromJpeg(*jpeg_));
+    }
+    static void TearDownTestSuite() {
+        delete jpeg_;
+        delete scan_;
+    }
+
+    static std::vector<uint8_t> Wrap(const std::vector<uint8_t>& scan) {
+        UniqueBlock in = MakeBlock(scan);
+        UniqueBlock out(WrapJpegScan(in.get()));
+        return out ? BlockBytes(out.get()) : std::vector<uint8_t>{};
+    }
+
+    static std::vector<uint8_t>* jpeg_;
+    static std::vector<uint8_t>* scan_;
+};
+std::vector<uint8_t>* WrapJpegScanTest::jpeg_;
+std::vector<uint8_t>* WrapJpegScanTest::scan_;
+
+std::string TempDir() {
+    char pattern[] = "/tmp/wrapjpegXXXXXX";
+    return mkdtemp(pattern);
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Output(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    return pclose(pipe) == 0 ? out : "failed: " + out;
+}
+
+}  // namespace
+
+TEST_F(WrapJpegScanTest, LaysOutAJfifFileAroundTheScan) {
+    const std::vector<uint8_t>& scan = *scan_;
+    ASSERT_GT(scan.size(), kPictureHeaderSize);
+    const size_t n = ReadBe32(&scan[4]);
+    ASSERT_EQ(n, scan.size() - kPictureHeaderSize);
+    std::vector<uint8_t> out = Wrap(scan);
+    ASSERT_EQ(out.size(), scan.size() + 473);
+
+    auto at = [&](size_t offset, std::vector<uint8_t> bytes) {
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), out.begin() + offset)) << offset;
+    };
+    at(0, {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x01, 0x01, 0x01,
+           0x2C, 0x01, 0x2C, 0x00, 0x00});
+    at(20, {0xFF, 0xDB, 0x00, 0x84, 0x00});
+    at(25, std::vector<uint8_t>(scan.begin() + 8, scan.begin() + 72));
+    at(89, {0x01});
+    at(90, std::vector<uint8_t>(scan.begin() + 72, scan.begin() + 136));
+    at(154, {0xFF, 0xC0, 0x00, 0x11, 0x08, 0x01, 0xE0, 0x02, 0x80, 0x03, 0x01, 0x22, 0x00, 0x02,
+             0x11, 0x01, 0x03, 0x11, 0x01});
+    at(173, {0xFF, 0xC4, 0x01, 0xA2, 0x00});
+    at(593, {0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3F, 0x00});
+    at(607, std::vector<uint8_t>(scan.begin() + 136, scan.end()));
+    at(607 + n, {0xFF, 0xD9});
+}
+
+TEST_F(WrapJpegScanTest, WrappedFileDecodesLikeTheJpegTheScanCameFrom) {
+    std::string dir = TempDir();
+    WriteFile(dir + "/original.jpg", *jpeg_);
+    WriteFile(dir + "/wrapped.jpg", Wrap(*scan_));
+
+    std::string original = Output("djpeg -ppm " + dir + "/original.jpg");
+    std::string wrapped = Output("djpeg -ppm " + dir + "/wrapped.jpg");
+    ASSERT_EQ(original.size(), 15u + 640 * 480 * 3) << original.substr(0, 60);
+    EXPECT_TRUE(original == wrapped);
+
+    // Debian's own Python, which has Pillow.
+    std::string pillow = Output(
+        "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+        "a = Image.open(sys.argv[1]); b = Image.open(sys.argv[2]); "
+        "print(b.format, b.size, b.mode, a.tobytes() == b.tobytes())\" " +
+        dir + "/original.jpg " + dir + "/wrapped.jpg");
+    EXPECT_EQ(pillow, "JPEG (640, 480) RGB True\n");
+    std::remove((dir + "/original.jpg").c_str());
+    std::remove((dir + "/wrapped.jpg").c_str());
+    std::remove(dir.c_str());
+}
+
+TEST_F(WrapJpegScanTest, ScanLengthBeyondTheBlockIsCutToTheBlock) {
+    std::vector<uint8_t> scan = *scan_;
+    WriteBe32(&scan[4], 0xFFFFFFF0);
+    std::vector<uint8_t> out = Wrap(scan);
+    ASSERT_EQ(out.size(), scan.size() + 473);
+    EXPECT_TRUE(std::equal(scan.begin() + 136, scan.end(), out.begin() + 607));
+    EXPECT_EQ(out[out.size() - 2], 0xFF);
+    EXPECT_EQ(out[out.size() - 1], 0xD9);
+}
+
+TEST_F(WrapJpegScanTest, ShorterScanLengthLeavesZerosAfterTheEnd) {
+    std::vector<uint8_t> scan = *scan_;
+    scan.resize(scan.size() + 10, 0x77);
+    std::vector<uint8_t> out = Wrap(scan);
+    const size_t n = ReadBe32(&scan[4]);
+    ASSERT_EQ(out.size(), scan.size() + 473);
+    EXPECT_EQ(out[607 + n], 0xFF);
+    EXPECT_EQ(out[608 + n], 0xD9);
+    EXPECT_TRUE(std::all_of(out.begin() + 609 + n, out.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(WrapJpegScanTest, BlockWithoutAWholeHeaderIsRefused) {
+    std::vector<uint8_t> scan(scan_->begin(), scan_->begin() + 135);
+    EXPECT_TRUE(Wrap(scan).empty());
+    EXPECT_EQ(WrapJpegScan(nullptr), nullptr);
+}
