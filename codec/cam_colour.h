@@ -1,6 +1,7 @@
 #pragma once
-// The cameras' colour-difference conversion, before clamping. Green is Y - Cr/2 - 3 Cb/16
-// computed in exactly this order (with an arithmetic shift): other orders round differently.
+// The cameras' colour-difference conversion, before clamping. Green is Y - Cr/2 - 3 Cb/16 as
+// ((2 Y - Cr) * 8 - 3 Cb) >> 4 (written out below): one arithmetic shift of the whole sum,
+// rounding toward minus infinity. Dividing term by term rounds differently.
 
 struct CamRgb {
     int red;
@@ -9,5 +10,5 @@ struct CamRgb {
 };
 
 inline CamRgb CamYccToRgb(int y, int cb, int cr) {
-    return {y + cr, ((2 * y - cr) * 8 - 3 * cb) >> 4, y + cb};
+    return {y + cr, (16 * y - 8 * cr - 3 * cb) >> 4, y + cb};
 }

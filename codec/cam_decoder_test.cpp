@@ -17,7 +17,10 @@ public:
         for (int i = count - 1; i >= 0; --i) bits_.push_back(value >> i & 1);
         return *this;
     }
-    CodedBits& Ones(int count) { return Bits(0xFFFFFFFF, count); }
+    CodedBits& Ones(int count) {
+        bits_.insert(bits_.end(), count, true);
+        return *this;
+    }
     // A DC difference with its category code; `luma` picks the table.
     CodedBits& Dc(int32_t diff, bool luma = true) {
         static const auto lumaCodes = CanonicalCodes(kCamLuminanceDcTable);

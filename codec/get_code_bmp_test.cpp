@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,19 @@ TEST(GetCodeBmpM, DataShorterThanItsLengthsDecodesAsIfZeroFollowed) {
     std::vector<uint8_t> dib = Decode(picture);
     EXPECT_EQ(dib.size(), kDibBytes);
     EXPECT_EQ(dib, Decode(padded));
+}
+
+TEST(GetCodeBmpM, RandomDataAlwaysGivesAPicture) {
+    // Whatever the bytes and lengths say, the decode stays inside its buffers (the sanitizer
+    // build checks) and returns a picture.
+    std::mt19937 rng(17);
+    for (int round = 0; round < 30; ++round) {
+        std::vector<uint8_t> bytes(rng() % 70000);
+        for (auto& b : bytes) b = static_cast<uint8_t>(rng() % 4 ? rng() : 0xFF);
+        if (bytes.size() < 2) bytes.resize(2);
+        WriteLe16(bytes.data(), round % 2 ? 0x0003 : 0x0300);
+        EXPECT_EQ(Decode(bytes).size(), kDibBytes) << round;
+    }
 }
 
 TEST(GetCodeBmpM, CorruptCodesRaiseOneNoticePerPicture) {
