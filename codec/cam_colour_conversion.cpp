@@ -27,7 +27,8 @@ void ConvertRows(const CamPlanes& planes, uint8_t* out, ptrdiff_t rowStep) {
         const int8_t* __restrict cr = planes.cr + static_cast<size_t>(y / 2) * kCamChromaWidth;
         uint8_t* __restrict p = out + y * rowStep;
         for (int i = 0; i < kCamChromaWidth; ++i, p += 6, luma += 3) {
-            // Of three luminance samples the first makes one pixel, the mean of the others the next.
+            // Of three luminance samples the first makes one pixel, the mean of the others the
+            // next.
             const CamRgb c0 = CamYccToRgb(luma[0], cb[i], cr[i]);
             const CamRgb c1 = CamYccToRgb((luma[1] + luma[2]) >> 1, cb[i], cr[i]);
             p[blue] = tone[c0.blue];

@@ -11,15 +11,20 @@ namespace {
 struct Planes {
     std::vector<uint8_t> block = std::vector<uint8_t>(kCamPlaneBytes);
     uint8_t* Y(int row) { return block.data() + row * kCamLumaWidth; }
-    int8_t* Cb(int row) { return reinterpret_cast<int8_t*>(block.data() + kCamLumaBytes) + row * kCamChromaWidth; }
+    int8_t* Cb(int row) {
+        return reinterpret_cast<int8_t*>(block.data() + kCamLumaBytes) + row * kCamChromaWidth;
+    }
     int8_t* Cr(int row) {
-        return reinterpret_cast<int8_t*>(block.data() + kCamLumaBytes + kCamChromaBytes) + row * kCamChromaWidth;
+        return reinterpret_cast<int8_t*>(block.data() + kCamLumaBytes + kCamChromaBytes) +
+               row * kCamChromaWidth;
     }
 };
 
 constexpr int kRow = kCamPictureWidth * 3;
 
-uint8_t Tone(int v) { return PictureToneTable[std::clamp(v, 0, 255)]; }
+uint8_t Tone(int v) {
+    return PictureToneTable[std::clamp(v, 0, 255)];
+}
 
 }  // namespace
 
@@ -29,19 +34,17 @@ TEST(ConvertCamPlanes, ColourDifferencesWithGreenInItsOwnOrder) {
         int y, cb, cr, blue, green, red;
     };
     const Case cases[] = {
-        {128, 0, 0, 128, 128, 128},
-        {0, 0, 1, 0, -1, 1},          // green clamps to 0
-        {100, 5, 1, 105, 98, 101},    // Y - Cr/2 - 3Cb/16 term by term would give 100
-        {10, 50, 27, 60, -13, 37},    // the shift rounds toward minus infinity
-        {250, 100, 100, 350, 181, 350},
-        {200, -128, 127, 72, 160, 327},
-        {60, -3, -3, 57, 62, 57},
-        {255, 127, -128, 382, 295, 127},
+        {128, 0, 0, 128, 128, 128},     {0, 0, 1, 0, -1, 1},  // green clamps to 0
+        {100, 5, 1, 105, 98, 101},  // Y - Cr/2 - 3Cb/16 term by term would give 100
+        {10, 50, 27, 60, -13, 37},  // the shift rounds toward minus infinity
+        {250, 100, 100, 350, 181, 350}, {200, -128, 127, 72, 160, 327},
+        {60, -3, -3, 57, 62, 57},       {255, 127, -128, 382, 295, 127},
     };
     Planes planes;
     // One case per chroma column, the same in every row.
     for (int row = 0; row < kCamLumaHeight; ++row)
-        for (int i = 0; i < kCamChromaWidth; ++i) std::fill_n(planes.Y(row) + 3 * i, 3, cases[i % std::size(cases)].y);
+        for (int i = 0; i < kCamChromaWidth; ++i)
+            std::fill_n(planes.Y(row) + 3 * i, 3, cases[i % std::size(cases)].y);
     for (int row = 0; row < kCamChromaHeight; ++row)
         for (int i = 0; i < kCamChromaWidth; ++i) {
             planes.Cb(row)[i] = static_cast<int8_t>(cases[i % std::size(cases)].cb);
@@ -68,13 +71,15 @@ TEST(ConvertCamPlanes, ColourDifferencesWithGreenInItsOwnOrder) {
 TEST(ConvertCamPlanes, ThreeLumaSamplesMakeTwoPixelsAndChromaRowsServeTwoRows) {
     Planes planes;
     for (int row = 0; row < kCamLumaHeight; ++row)
-        for (int j = 0; j < kCamLumaWidth; ++j) planes.Y(row)[j] = static_cast<uint8_t>((j * 7 + row) % 200 + 20);
+        for (int j = 0; j < kCamLumaWidth; ++j)
+            planes.Y(row)[j] = static_cast<uint8_t>((j * 7 + row) % 200 + 20);
     for (int row = 0; row < kCamChromaHeight; ++row)
-        for (int i = 0; i < kCamChromaWidth; ++i) planes.Cb(row)[i] = static_cast<int8_t>(row % 40 - i % 30);
+        for (int i = 0; i < kCamChromaWidth; ++i)
+            planes.Cb(row)[i] = static_cast<int8_t>(row % 40 - i % 30);
     std::vector<uint8_t> out(kRow * kCamPictureHeight);
     // Bottom row first, as a bitmap stores them.
-    ConvertCamPlanes(CamPlanes(planes.block.data()), out.data() + (kCamPictureHeight - 1) * kRow, -kRow,
-                     ChannelOrder::kBgr);
+    ConvertCamPlanes(CamPlanes(planes.block.data()), out.data() + (kCamPictureHeight - 1) * kRow,
+                     -kRow, ChannelOrder::kBgr);
     for (int y = 0; y < kCamPictureHeight; ++y) {
         const uint8_t* luma = planes.Y(y);
         for (int i = 0; i < kCamChromaWidth; ++i) {

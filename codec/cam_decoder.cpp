@@ -6,8 +6,6 @@
 
 #include "codec/cam_tables.h"
 #include "codec/cam_transform.h"
-#include "codec/huffman_lookup.h"
-#include "common/byte_order.h"
 #include "common/prompt_service.h"
 
 size_t UnstuffCodedData(uint8_t* data, size_t count) {
@@ -29,62 +27,6 @@ void QuantTableToNatural(const uint8_t zigzag[64], uint8_t natural[64]) {
     for (int i = 0; i < 64; ++i) natural[kZigzag[i]] = copy[i];
 }
 
-void CamPlaneDecoder::Refill() {
-    if (next_ + 8 <= size_) {
-        // Loads whole bytes up to at least 56 bits; bits below the count are the following
-        // bits of the data, which a later load writes again unchanged.
-        bits_ |= ReadBe64(data_ + next_) >> bitCount_;
-        next_ += static_cast<size_t>(63 - bitCount_) >> 3;
-        bitCount_ |= 56;
-        return;
-    }
-    while (bitCount_ <= 56) {
-        uint8_t byte = next_ < size_ ? data_[next_] : 0;
-        ++next_;
-        bits_ |= static_cast<uint64_t>(byte) << (56 - bitCount_);
-        bitCount_ += 8;
-    }
-}
-
-void CamPlaneDecoder::AlignToByte() {
-    // Loaded bits always end on a byte boundary, so the partial byte is the odd remainder.
-    Consume(bitCount_ & 7);
-}
-
-inline void CamPlaneDecoder::Consume(int count) {
-    bits_ <<= count;
-    bitCount_ -= count;
-}
-
-inline bool CamPlaneDecoder::DecodeCoded(const HuffmanLookup& table, int* symbol,
-                                         int32_t* value) {
-    // A code and its value take at most 16 + 15 bits.
-    if (bitCount_ < 31) Refill();
-    const int32_t entry = table.fast[bits_ >> (64 - HuffmanLookup::kFastBits)];
-    int length = entry & 31;
-    *symbol = entry >> 8 & 0xFF;
-    if (entry & HuffmanLookup::kWithValue) {
-        Consume(length);
-        *value = entry >> 16;
-        return true;
-    }
-    if (length == 0) {
-        const auto window = static_cast<int>(bits_ >> 48);
-        for (length = HuffmanLookup::kFastBits + 1; length <= 16; ++length)
-            if (window >> (16 - length) <= table.lastCode[length]) break;
-        if (length > 16) return false;
-        *symbol = table.symbols[table.firstIndex[length] + (window >> (16 - length))];
-    }
-    Consume(length);
-    const int size = *symbol & 15;
-    *value = 0;
-    if (size) {
-        *value = ExtendMagnitude(static_cast<int32_t>(bits_ >> (64 - size)), size);
-        Consume(size);
-    }
-    return true;
-}
-
 void CamPlaneDecoder::ReportAcFailure() {
     if (acFailed_) return;
     acFailed_ = true;
@@ -94,9 +36,10 @@ void CamPlaneDecoder::ReportAcFailure() {
 void CamPlaneDecoder::DecodeBlock(const HuffmanLookup& dc, const HuffmanLookup& ac,
                                   const uint8_t quant[64], int32_t* predictor, uint8_t* out,
                                   ptrdiff_t stride, uint8_t flip) {
+    CamBitReader reader = reader_;  // a local copy stays in registers
     int symbol;
     int32_t value;
-    if (DecodeCoded(dc, &symbol, &value)) *predictor += value;  // a failed lookup adds 0
+    if (reader.Decode(dc, &symbol, &value)) *predictor += value;  // a failed lookup adds 0
     const int64_t dcF = static_cast<int64_t>(*predictor) * quant[0];
     int64_t largest = dcF < 0 ? -dcF : dcF;
     narrow_[0] = static_cast<int16_t>(dcF);
@@ -107,7 +50,7 @@ void CamPlaneDecoder::DecodeBlock(const HuffmanLookup& dc, const HuffmanLookup& 
     int count = 0;
     unsigned rows = 1, columns = 1;
     for (int k = 1; k < 64;) {
-        if (!DecodeCoded(ac, &symbol, &value)) {
+        if (!reader.Decode(ac, &symbol, &value)) {
             ReportAcFailure();
             break;
         }
@@ -124,10 +67,11 @@ void CamPlaneDecoder::DecodeBlock(const HuffmanLookup& dc, const HuffmanLookup& 
         rows |= 1u << (pos >> 3);
         columns |= 1u << (pos & 7);
     }
+    reader_ = reader;
 
     if (largest <= kNarrowCoefficientLimit) {
-        InverseTransformNarrow(narrow_, std::bit_width(rows) - 1, std::bit_width(columns) - 1,
-                               out, stride, flip);
+        InverseTransformNarrow(narrow_, std::bit_width(rows) - 1, std::bit_width(columns) - 1, out,
+                               stride, flip);
     } else {
         int64_t wide[64] = {dcF};
         for (int i = 0; i < count; ++i) wide[positions[i]] = values[i];
@@ -139,7 +83,7 @@ void CamPlaneDecoder::DecodeBlock(const HuffmanLookup& dc, const HuffmanLookup& 
 void CamPlaneDecoder::DecodePlane(const HuffmanLookup& dc, const HuffmanLookup& ac,
                                   const uint8_t quant[64], uint8_t* plane, int blockRows,
                                   int blockColumns, uint8_t flip) {
-    AlignToByte();
+    reader_.AlignToByte();
     const ptrdiff_t width = blockColumns * 8;
     int32_t predictor = 0;
     for (int row = 0; row < blockRows; ++row)
@@ -150,11 +94,11 @@ void CamPlaneDecoder::DecodePlane(const HuffmanLookup& dc, const HuffmanLookup& 
 
 void CamPlaneDecoder::DecodeLuminance(const uint8_t naturalQuant[64], uint8_t* plane) {
     // Unsigned samples are s + 128: the sign bit flipped.
-    DecodePlane(LuminanceDcLookup(), LuminanceAcLookup(), naturalQuant, plane, kCamLumaHeight / 8, kCamLumaWidth / 8,
-                0x80);
+    DecodePlane(LuminanceDcLookup(), LuminanceAcLookup(), naturalQuant, plane, kCamLumaHeight / 8,
+                kCamLumaWidth / 8, 0x80);
 }
 
 void CamPlaneDecoder::DecodeChrominance(const uint8_t naturalQuant[64], int8_t* plane) {
-    DecodePlane(ChrominanceDcLookup(), ChrominanceAcLookup(), naturalQuant, reinterpret_cast<uint8_t*>(plane),
-                kCamChromaHeight / 8, kCamChromaWidth / 8, 0);
+    DecodePlane(ChrominanceDcLookup(), ChrominanceAcLookup(), naturalQuant,
+                reinterpret_cast<uint8_t*>(plane), kCamChromaHeight / 8, kCamChromaWidth / 8, 0);
 }

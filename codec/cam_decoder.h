@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct HuffmanLookup;
+#include "codec/cam_bit_reader.h"
 
 constexpr int kCamLumaWidth = 480;
 constexpr int kCamLumaHeight = 240;
@@ -28,34 +28,22 @@ void QuantTableToNatural(const uint8_t zigzag[64], uint8_t natural[64]);
 // and is reported once per decoder through the prompt service; a failed DC lookup counts as
 // a zero difference.
 class CamPlaneDecoder {
-public:
-    CamPlaneDecoder(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  public:
+    CamPlaneDecoder(const uint8_t* data, size_t size) : reader_(data, size) {}
 
     // 480 x 240 unsigned samples.
     void DecodeLuminance(const uint8_t naturalQuant[64], uint8_t* plane);
     // 160 x 120 signed samples.
     void DecodeChrominance(const uint8_t naturalQuant[64], int8_t* plane);
 
-    bool AcLookupFailed() const { return acFailed_; }
-
-private:
+  private:
     void DecodePlane(const HuffmanLookup& dc, const HuffmanLookup& ac, const uint8_t quant[64],
                      uint8_t* plane, int blockRows, int blockColumns, uint8_t flip);
     void DecodeBlock(const HuffmanLookup& dc, const HuffmanLookup& ac, const uint8_t quant[64],
                      int32_t* predictor, uint8_t* out, ptrdiff_t stride, uint8_t flip);
-    // Decodes a Huffman code and the value bits after it (0 for a symbol without any);
-    // false, consuming nothing, when no code matches.
-    bool DecodeCoded(const HuffmanLookup& table, int* symbol, int32_t* value);
-    void Consume(int count);
-    void Refill();
-    void AlignToByte();
     void ReportAcFailure();
 
-    const uint8_t* data_;
-    size_t size_;
-    size_t next_ = 0;      // next byte to load
-    uint64_t bits_ = 0;    // loaded bits, most significant first
-    int bitCount_ = 0;     // how many of them are valid
+    CamBitReader reader_;
     bool acFailed_ = false;
     alignas(16) int16_t narrow_[64] = {};  // all zero between blocks
 };
@@ -75,5 +63,4 @@ enum class ChannelOrder { kBgr, kRgb };
 
 // Converts the planes to 320 x 240 pixels of three bytes, each channel clamped to 0..255 and
 // mapped through PictureToneTable; picture row y is written at out + y * rowStep.
-void ConvertCamPlanes(const CamPlanes& planes, uint8_t* out, ptrdiff_t rowStep,
-                      ChannelOrder order);
+void ConvertCamPlanes(const CamPlanes& planes, uint8_t* out, ptrdiff_t rowStep, ChannelOrder order);

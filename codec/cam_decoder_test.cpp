@@ -12,7 +12,7 @@ namespace {
 
 // Builds coded data bit by bit, most significant first, with the camera's codes.
 class CodedBits {
-public:
+  public:
     CodedBits& Bits(uint32_t value, int count) {
         for (int i = count - 1; i >= 0; --i) bits_.push_back(value >> i & 1);
         return *this;
@@ -48,7 +48,7 @@ public:
         return out;
     }
 
-private:
+  private:
     static int Size(int32_t v) {
         int n = 0;
         for (uint32_t m = static_cast<uint32_t>(v < 0 ? -v : v); m; m >>= 1) ++n;
@@ -86,7 +86,9 @@ Planes Decode(const std::vector<uint8_t>& coded, const uint8_t quant[64]) {
     return p;
 }
 
-std::vector<uint8_t> Quant(uint8_t value) { return std::vector<uint8_t>(64, value); }
+std::vector<uint8_t> Quant(uint8_t value) {
+    return std::vector<uint8_t>(64, value);
+}
 
 struct RecordingPrompts : PromptService {
     RecordingPrompts() { SetPromptService(this); }
@@ -185,12 +187,10 @@ TEST(UnstuffCodedData, DropsTheByteAfterEachFF) {
     struct Case {
         std::vector<uint8_t> in, out;
     };
-    for (const Case& c : {Case{{0x12, 0x34}, {0x12, 0x34}},
-                          Case{{0xFF, 0x00, 0x12}, {0xFF, 0x12}},
-                          Case{{0xFF, 0x99, 0x12}, {0xFF, 0x12}},
-                          Case{{0xFF, 0xFF, 0xFF, 0x00}, {0xFF, 0xFF}},
-                          Case{{0x12, 0xFF}, {0x12, 0xFF}},
-                          Case{{}, {}}}) {
+    for (const Case& c :
+         {Case{{0x12, 0x34}, {0x12, 0x34}}, Case{{0xFF, 0x00, 0x12}, {0xFF, 0x12}},
+          Case{{0xFF, 0x99, 0x12}, {0xFF, 0x12}}, Case{{0xFF, 0xFF, 0xFF, 0x00}, {0xFF, 0xFF}},
+          Case{{0x12, 0xFF}, {0x12, 0xFF}}, Case{{}, {}}}) {
         std::vector<uint8_t> data = c.in;
         size_t kept = UnstuffCodedData(data.data(), data.size());
         data.resize(kept);

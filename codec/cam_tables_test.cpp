@@ -40,10 +40,13 @@ TEST(CamTables, StandardHuffmanTablesAreTheOnesLibjpegWrites) {
     const struct {
         uint8_t classAndId;
         const HuffmanTable* table;
-    } expected[] = {{0x00, &kLuminanceDcTable}, {0x10, &kLuminanceAcTable},
-                    {0x01, &kChrominanceDcTable}, {0x11, &kChrominanceAcTable}};
+    } expected[] = {{0x00, &kLuminanceDcTable},
+                    {0x10, &kLuminanceAcTable},
+                    {0x01, &kChrominanceDcTable},
+                    {0x11, &kChrominanceAcTable}};
     std::vector<uint8_t> written;
-    for (const auto& segment : Segments(jpeg, 0xC4)) written.insert(written.end(), segment.begin(), segment.end());
+    for (const auto& segment : Segments(jpeg, 0xC4))
+        written.insert(written.end(), segment.begin(), segment.end());
     std::vector<uint8_t> ours;
     for (const auto& e : expected) {
         ours.push_back(e.classAndId);
@@ -94,7 +97,8 @@ TEST(CamTables, DcTablesAddCategoriesTwelveToFifteen) {
     };
     const auto lumaCam = CanonicalCodes(kCamLuminanceDcTable);
     const auto chromaCam = CanonicalCodes(kCamChrominanceDcTable);
-    for (Case c : {Case{12, "1111111110", "111111111110"}, {13, "11111111110", "1111111111110"},
+    for (Case c : {Case{12, "1111111110", "111111111110"},
+                   {13, "11111111110", "1111111111110"},
                    {14, "111111111110", "11111111111110"},
                    {15, "1111111111110", "111111111111110"}}) {
         EXPECT_EQ(CodeString(lumaCam[c.category]), c.luminance) << c.category;

@@ -15,8 +15,8 @@ uint8_t SampleByte(int64_t s, uint8_t flip) {
 
 // Pairs of matrix entries as the 16-bit halves of 32-bit lanes, for multiply-add.
 int32_t Pair(int32_t low, int32_t high) {
-    return static_cast<int32_t>((static_cast<uint32_t>(low) & 0xFFFF) |
-                                static_cast<uint32_t>(high) << 16);
+    return static_cast<int32_t>((static_cast<uint32_t>(low) & 0xFFFF) | static_cast<uint32_t>(high)
+                                                                            << 16);
 }
 
 struct NarrowConstants {
@@ -39,10 +39,14 @@ struct NarrowConstants {
 
 __m128i BroadcastPair(__m128i v, int q) {
     switch (q) {
-        case 0: return _mm_shuffle_epi32(v, 0x00);
-        case 1: return _mm_shuffle_epi32(v, 0x55);
-        case 2: return _mm_shuffle_epi32(v, 0xAA);
-        default: return _mm_shuffle_epi32(v, 0xFF);
+        case 0:
+            return _mm_shuffle_epi32(v, 0x00);
+        case 1:
+            return _mm_shuffle_epi32(v, 0x55);
+        case 2:
+            return _mm_shuffle_epi32(v, 0xAA);
+        default:
+            return _mm_shuffle_epi32(v, 0xFF);
     }
 }
 

@@ -24,7 +24,8 @@ void Reference(const int64_t f[64], int32_t s[64]) {
         for (int x = 0; x < 8; ++x) {
             int64_t sum = 0;
             for (int u = 0; u < 8; ++u) sum += kInverseTransform[u][x] * t[u][y];
-            s[y * 8 + x] = static_cast<int32_t>(std::clamp<int64_t>((sum + 16384) >> 15, -128, 127));
+            s[y * 8 + x] =
+                static_cast<int32_t>(std::clamp<int64_t>((sum + 16384) >> 15, -128, 127));
         }
 }
 
@@ -34,7 +35,9 @@ struct Output {
     uint8_t bytes[kStride * 10];
     Output() { std::fill(std::begin(bytes), std::end(bytes), 0xA5); }
     uint8_t* Block() { return bytes + kStride + 8; }
-    int Sample(int y, int x, uint8_t flip) { return static_cast<int8_t>(Block()[y * kStride + x] ^ flip); }
+    int Sample(int y, int x, uint8_t flip) {
+        return static_cast<int8_t>(Block()[y * kStride + x] ^ flip);
+    }
     int OutsideChanged() const {
         int changed = 0;
         for (int i = 0; i < kStride * 10; ++i) {
@@ -71,9 +74,24 @@ void ExpectMatchesReference(const int64_t f[64], bool narrow, const char* what) 
 }  // namespace
 
 TEST(InverseTransform, FlatBlockIsFloorOfDcPlusFourOverEight) {
-    struct Case { int64_t f; int sample; };
-    for (Case c : {Case{0, 0}, {3, 0}, {4, 1}, {-4, 0}, {-5, -1}, {-12, -1}, {-13, -2}, {1012, 127},
-                   {1019, 127}, {1020, 127}, {-1028, -128}, {-1037, -128}, {4096, 127}, {-4096, -128}}) {
+    struct Case {
+        int64_t f;
+        int sample;
+    };
+    for (Case c : {Case{0, 0},
+                   {3, 0},
+                   {4, 1},
+                   {-4, 0},
+                   {-5, -1},
+                   {-12, -1},
+                   {-13, -2},
+                   {1012, 127},
+                   {1019, 127},
+                   {1020, 127},
+                   {-1028, -128},
+                   {-1037, -128},
+                   {4096, 127},
+                   {-4096, -128}}) {
         int64_t f[64] = {c.f};
         int16_t f16[64] = {static_cast<int16_t>(c.f)};
         Output narrow, wide;
@@ -96,7 +114,8 @@ TEST(InverseTransform, BothFormsMatchTheFullSumsOnEveryShapeOfBlock) {
                     int64_t f[64] = {};
                     for (int v = 0; v <= maxRow; ++v)
                         for (int u = 0; u <= maxColumn; ++u)
-                            if (rng() % 8 < static_cast<unsigned>(density)) f[v * 8 + u] = value(rng);
+                            if (rng() % 8 < static_cast<unsigned>(density))
+                                f[v * 8 + u] = value(rng);
                     f[maxRow * 8] = f[maxRow * 8] ? f[maxRow * 8] : 1;
                     f[maxColumn] = f[maxColumn] ? f[maxColumn] : -1;
                     ExpectMatchesReference(f, true, "narrow");
@@ -138,7 +157,8 @@ TEST(InverseTransform, FollowsTheCosineBasisWithVerticalFrequencyInRows) {
                 double exact = 0.25 * c(u) * c(v) * 400 *
                                std::cos((2 * x + 1) * u * std::numbers::pi / 16) *
                                std::cos((2 * y + 1) * v * std::numbers::pi / 16);
-                EXPECT_NEAR(out.Sample(y, x, 0), exact, 1.0) << v << "," << u << " at " << y << "," << x;
+                EXPECT_NEAR(out.Sample(y, x, 0), exact, 1.0)
+                    << v << "," << u << " at " << y << "," << x;
             }
     }
 }
@@ -147,7 +167,8 @@ TEST(InverseTransform, MatrixIsTheRoundedScaledCosineTable) {
     for (int k = 0; k < 8; ++k)
         for (int n = 0; n < 8; ++n) {
             double c = k ? 1.0 : 1 / std::numbers::sqrt2;
-            double m = 4096 * std::numbers::sqrt2 * c * std::cos((2 * n + 1) * k * std::numbers::pi / 16);
+            double m =
+                4096 * std::numbers::sqrt2 * c * std::cos((2 * n + 1) * k * std::numbers::pi / 16);
             EXPECT_EQ(kInverseTransform[k][n], std::lround(m)) << k << "," << n;
         }
 }

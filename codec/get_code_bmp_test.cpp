@@ -28,7 +28,8 @@ std::vector<uint8_t> Decode(const std::vector<uint8_t>& picture) {
 
 // Coefficients of flat blocks: every block of a plane holds one DC value.
 CamCoefficients Flat(int32_t y, int32_t cb, int32_t cr) {
-    CamCoefficients c{std::vector<CamBlock>(1800), std::vector<CamBlock>(300), std::vector<CamBlock>(300)};
+    CamCoefficients c{std::vector<CamBlock>(1800), std::vector<CamBlock>(300),
+                      std::vector<CamBlock>(300)};
     for (auto& b : c.y) b[0] = y;
     for (auto& b : c.cb) b[0] = cb;
     for (auto& b : c.cr) b[0] = cr;
@@ -40,7 +41,9 @@ const uint8_t* Ones() {
     return ones.data();
 }
 
-std::vector<uint8_t> Scene(uint32_t seed) { return MakeScene(kCamPictureWidth, kCamPictureHeight, seed); }
+std::vector<uint8_t> Scene(uint32_t seed) {
+    return MakeScene(kCamPictureWidth, kCamPictureHeight, seed);
+}
 
 }  // namespace
 
@@ -202,7 +205,8 @@ TEST(GetCodeBmpM, CorruptCodesRaiseOneNoticePerPicture) {
     EXPECT_EQ(Decode(picture).size(), kDibBytes);
     EXPECT_EQ(Decode(picture).size(), kDibBytes);
     SetPromptService(nullptr);
-    EXPECT_EQ(recorder.notices, (std::vector<std::string>(2, "debug|\n*** Decode ERROR in AC ***")));
+    EXPECT_EQ(recorder.notices,
+              (std::vector<std::string>(2, "debug|\n*** Decode ERROR in AC ***")));
 }
 
 TEST(GetCodeBmpM, ShortMemoryReturnsNothingAndLeaksNothing) {

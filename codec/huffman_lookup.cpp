@@ -17,10 +17,11 @@ HuffmanLookup::HuffmanLookup(const HuffmanTable& table) {
                 if (size == 0) {
                     entry |= kWithValue;
                 } else if (length + size <= kFastBits) {
-                    int32_t bits = static_cast<int32_t>(j >> (kFastBits - length - size)) &
-                                   ((1 << size) - 1);
+                    int32_t bits =
+                        static_cast<int32_t>(j >> (kFastBits - length - size)) & ((1 << size) - 1);
                     entry = (length + size) | kWithValue | symbol << 8 |
-                            static_cast<int32_t>(static_cast<uint32_t>(ExtendMagnitude(bits, size)) << 16);
+                            static_cast<int32_t>(static_cast<uint32_t>(ExtendMagnitude(bits, size))
+                                                 << 16);
                 }
                 fast[first + j] = entry;
             }
@@ -28,6 +29,17 @@ HuffmanLookup::HuffmanLookup(const HuffmanTable& table) {
         lastCode[length] = n ? static_cast<int>(code) - 1 : -1;
         code <<= 1;
     }
+}
+
+int HuffmanLookup::DecodeLong(int window, int* symbol) const {
+    for (int length = kFastBits + 1; length <= 16; ++length) {
+        const int code = window >> (16 - length);
+        if (code <= lastCode[length]) {
+            *symbol = symbols[firstIndex[length] + code];
+            return length;
+        }
+    }
+    return 0;
 }
 
 const HuffmanLookup& LuminanceDcLookup() {

@@ -15,6 +15,10 @@ struct HuffmanLookup {
 
     explicit HuffmanLookup(const HuffmanTable& table);
 
+    // Finds a code longer than kFastBits at the top of the next 16 bits; returns its length
+    // and symbol, or 0 when no code matches.
+    int DecodeLong(int window, int* symbol) const;
+
     std::array<int32_t, 1 << kFastBits> fast{};
     int lastCode[17] = {};    // highest code of each length, -1 for none
     int firstIndex[17] = {};  // symbol index of code 0 of each length

@@ -15,8 +15,12 @@ constexpr size_t kPictureHeaderSize = 136;
 constexpr size_t kLumaQuantOffset = 8;
 constexpr size_t kChromaQuantOffset = 72;
 
-inline bool IsCamKindWord(uint16_t word) { return word == 0x0003 || word == 0x0300; }
-inline bool IsJpegFileKindWord(uint16_t word) { return word == 0xD8FF || word == 0xFFD8; }
+inline bool IsCamKindWord(uint16_t word) {
+    return word == 0x0003 || word == 0x0300;
+}
+inline bool IsJpegFileKindWord(uint16_t word) {
+    return word == 0xD8FF || word == 0xFFD8;
+}
 constexpr uint16_t kJpegScanKindWord = 0x0101;
 
 // Sum of the three segment lengths of a CAM header (at least 8 bytes), without wrapping.

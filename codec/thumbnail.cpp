@@ -9,7 +9,9 @@
 
 namespace {
 
-uint8_t ThumbnailTone(int v) { return ThumbnailToneTable[std::clamp(v, 0, 255)]; }
+uint8_t ThumbnailTone(int v) {
+    return ThumbnailToneTable[std::clamp(v, 0, 255)];
+}
 
 // Copies the rows bottom first with red and blue exchanged, as bitmaps store them.
 void WriteBottomUpBgr(const uint8_t* rgb, uint8_t* out) {

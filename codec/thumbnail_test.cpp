@@ -30,7 +30,9 @@ std::vector<uint8_t> ToRgb(const std::vector<uint8_t>& ycc) {
     return out ? BlockBytes(out.get()) : std::vector<uint8_t>{};
 }
 
-uint8_t Tone(int v) { return ThumbnailToneTable[std::clamp(v, 0, 255)]; }
+uint8_t Tone(int v) {
+    return ThumbnailToneTable[std::clamp(v, 0, 255)];
+}
 
 }  // namespace
 
@@ -56,8 +58,11 @@ TEST(ThumbnailYccToRgb, EachChromaSampleServesItsTwoByTwoPixels) {
     struct Case {
         int cb, cr, red, green, blue;
     };
-    const Case cases[] = {{0, 0, 100, 100, 100}, {5, 1, 101, 98, 105}, {50, 27, 127, 77, 150},
-                          {-128, 127, 227, 60, -28}, {-3, -3, 97, 102, 97}};
+    const Case cases[] = {{0, 0, 100, 100, 100},
+                          {5, 1, 101, 98, 105},
+                          {50, 27, 127, 77, 150},
+                          {-128, 127, 227, 60, -28},
+                          {-3, -3, 97, 102, 97}};
     std::vector<uint8_t> ycc(kThumbnailYccBytes);
     for (int row = 0; row < 36; ++row)
         for (int column = 0; column < 52; ++column)
@@ -111,7 +116,8 @@ TEST(ToneMapReadyThumbnail, MapsEveryByteInPlace) {
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 7);
     std::vector<uint8_t> original = samples;
     ToneMapReadyThumbnail(samples.data(), samples.size());
-    for (size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(samples[i], ThumbnailToneTable[original[i]]);
+    for (size_t i = 0; i < samples.size(); ++i)
+        ASSERT_EQ(samples[i], ThumbnailToneTable[original[i]]);
 }
 
 TEST(ConvertThumbnailRGBToDIB, StoresRowsBottomUpInBlueGreenRed) {

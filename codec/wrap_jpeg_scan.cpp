@@ -58,8 +58,8 @@ MemoryBlock WrapJpegScan(MemoryBlock scan) {
     q = PutHuffmanTable(q, 0x11, kChrominanceAcTable);
     q = Put(q, kScan, sizeof kScan);
     // A scan length beyond the block is cut to what the block holds.
-    size_t length = std::min<size_t>(ReadBe32(in + kScanLengthOffset),
-                                     inputSize - kPictureHeaderSize);
+    size_t length =
+        std::min<size_t>(ReadBe32(in + kScanLengthOffset), inputSize - kPictureHeaderSize);
     q = Put(q, in + kPictureHeaderSize, length);
     *q++ = 0xFF;
     *q = 0xD9;

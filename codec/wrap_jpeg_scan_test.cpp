@@ -17,7 +17,7 @@
 namespace {
 
 class WrapJpegScanTest : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         std::vector<uint8_t> rgb = MakeScene(640, 480, 21);
         jpeg_ = new std::vector<uint8_t>(CompressBaselineJpeg(rgb.data(), 640, 480, 85));
@@ -46,8 +46,9 @@ std::string TempDir() {
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string Output(const std::string& command) {
@@ -72,8 +73,8 @@ TEST_F(WrapJpegScanTest, LaysOutAJfifFileAroundTheScan) {
     auto at = [&](size_t offset, std::vector<uint8_t> bytes) {
         EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), out.begin() + offset)) << offset;
     };
-    at(0, {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x01, 0x01, 0x01,
-           0x2C, 0x01, 0x2C, 0x00, 0x00});
+    at(0, {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',
+           0x00, 0x01, 0x01, 0x01, 0x01, 0x2C, 0x01, 0x2C, 0x00, 0x00});
     at(20, {0xFF, 0xDB, 0x00, 0x84, 0x00});
     at(25, std::vector<uint8_t>(scan.begin() + 8, scan.begin() + 72));
     at(89, {0x01});

@@ -8,7 +8,7 @@
 namespace {
 
 class DebugOutputPrompts : public PromptService {
-public:
+  public:
     void ShowNotice(std::string_view title, std::string_view text) override {
         std::string line(title);
         line += ": ";
@@ -23,7 +23,9 @@ std::atomic<PromptService*> gInstalled{nullptr};
 
 }  // namespace
 
-void SetPromptService(PromptService* service) { gInstalled.store(service); }
+void SetPromptService(PromptService* service) {
+    gInstalled.store(service);
+}
 
 PromptService& GetPromptService() {
     PromptService* service = gInstalled.load();

@@ -19,10 +19,9 @@ constexpr uint8_t kLumaBase[64] = {
     49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99,
 };
 constexpr uint8_t kChromaBase[64] = {
-    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
-    24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
-    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
-    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
+    99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
 };
 
 template <typename T>
@@ -65,7 +64,7 @@ std::vector<CamBlock> TransformPlane(const std::vector<Sample>& plane, int width
 }
 
 class BitWriter {
-public:
+  public:
     BitWriter(std::vector<uint8_t>& out, const CamEncodeOptions& options)
         : out_(out), options_(options) {}
 
@@ -89,7 +88,7 @@ public:
         return bits;
     }
 
-private:
+  private:
     void Flush() {
         out_.push_back(current_);
         if (current_ == 0xFF) out_.push_back(options_.filler);

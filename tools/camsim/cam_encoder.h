@@ -50,7 +50,8 @@ struct CamPicture {
 // DC differences are clamped to the 15 categories and AC values to the 10 sizes the tables
 // code.
 CamPicture EncodeCamCoefficients(const CamCoefficients& coefficients, const uint8_t lumaQuant[64],
-                                 const uint8_t chromaQuant[64], const CamEncodeOptions& options = {});
+                                 const uint8_t chromaQuant[64],
+                                 const CamEncodeOptions& options = {});
 
 // The standard JPEG quantisation tables scaled to a quality of 1..100 the way libjpeg scales
 // them, in zigzag order.

@@ -13,8 +13,7 @@
 
 namespace {
 
-bool SameTable(const uint8_t* segment, size_t available, const HuffmanTable& table,
-               size_t* used) {
+bool SameTable(const uint8_t* segment, size_t available, const HuffmanTable& table, size_t* used) {
     int count = SymbolCount(table);
     if (available < 16 + static_cast<size_t>(count)) return false;
     *used = 16 + count;
@@ -25,11 +24,20 @@ bool SameTable(const uint8_t* segment, size_t available, const HuffmanTable& tab
 bool StandardHuffmanTable(const uint8_t* p, size_t available, size_t* used) {
     const HuffmanTable* table = nullptr;
     switch (p[0]) {
-        case 0x00: table = &kLuminanceDcTable; break;
-        case 0x01: table = &kChrominanceDcTable; break;
-        case 0x10: table = &kLuminanceAcTable; break;
-        case 0x11: table = &kChrominanceAcTable; break;
-        default: return false;
+        case 0x00:
+            table = &kLuminanceDcTable;
+            break;
+        case 0x01:
+            table = &kChrominanceDcTable;
+            break;
+        case 0x10:
+            table = &kLuminanceAcTable;
+            break;
+        case 0x11:
+            table = &kChrominanceAcTable;
+            break;
+        default:
+            return false;
     }
     if (!SameTable(p + 1, available - 1, *table, used)) return false;
     ++*used;
@@ -38,8 +46,7 @@ bool StandardHuffmanTable(const uint8_t* p, size_t available, size_t* used) {
 
 }  // namespace
 
-std::vector<uint8_t> CompressBaselineJpeg(const uint8_t* rgb, int width, int height,
-                                          int quality) {
+std::vector<uint8_t> CompressBaselineJpeg(const uint8_t* rgb, int width, int height, int quality) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
@@ -55,7 +62,8 @@ std::vector<uint8_t> CompressBaselineJpeg(const uint8_t* rgb, int width, int hei
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb + static_cast<size_t>(cinfo.next_scanline) * width * 3);
+        JSAMPROW row =
+            const_cast<JSAMPROW>(rgb + static_cast<size_t>(cinfo.next_scanline) * width * 3);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);

@@ -30,7 +30,9 @@ uint32_t Hash(int x, int y, uint32_t seed) {
     return h ^ (h >> 15);
 }
 
-double Lattice(int x, int y, uint32_t seed) { return Hash(x, y, seed) / 4294967295.0; }
+double Lattice(int x, int y, uint32_t seed) {
+    return Hash(x, y, seed) / 4294967295.0;
+}
 
 // Smooth value noise in 0..1 with a few octaves, `scale` pixels per lattice cell at the
 // coarsest.
@@ -66,7 +68,9 @@ std::vector<uint8_t> MakeScene(int width, int height, uint32_t seed) {
     const double lake = 0.72 + 0.1 * unit(rng);
     std::vector<Blob> blobs;
     for (int i = 0; i < 5; ++i) {
-        blobs.push_back({unit(rng), horizon + (lake - horizon) * unit(rng), 0.03 + 0.06 * unit(rng),
+        blobs.push_back({unit(rng),
+                         horizon + (lake - horizon) * unit(rng),
+                         0.03 + 0.06 * unit(rng),
                          0.04 + 0.1 * unit(rng),
                          {40 + 180 * unit(rng), 40 + 160 * unit(rng), 30 + 120 * unit(rng)}});
     }
