@@ -1,0 +1,164 @@
+#include "platform/file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+thread_local int lastFileError = 0;
+
+void Remember() { lastFileError = errno; }
+
+int64_t StatusChangeTime(const struct stat& st) { return st.st_ctim.tv_sec; }
+
+// Fills `info` from a look-up of `path`; the name is left to the caller.
+bool Describe(const std::string& path, PathInfo* info) {
+#ifdef STATX_BTIME
+    struct statx sx;
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
+        info->isDirectory = S_ISDIR(sx.stx_mode);
+        info->size = sx.stx_size;
+        info->modifyTime = sx.stx_mtime.tv_sec;
+        info->accessTime = sx.stx_atime.tv_sec;
+        info->createTime = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec;
+        return true;
+    }
+    if (errno != ENOSYS) {
+        Remember();
+        return false;
+    }
+#endif
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        Remember();
+        return false;
+    }
+    info->isDirectory = S_ISDIR(st.st_mode);
+    info->size = static_cast<uint64_t>(st.st_size);
+    info->modifyTime = st.st_mtim.tv_sec;
+    info->accessTime = st.st_atim.tv_sec;
+    info->createTime = StatusChangeTime(st);
+    return true;
+}
+
+}  // namespace
+
+int OpenFile(const std::string& path, int access, bool create) {
+    static constexpr int kAccess[] = {O_RDONLY, O_WRONLY, O_RDWR, O_ACCMODE};
+    // Descriptors stay out of programs the host application starts.
+    int flags = kAccess[access & 3] | O_CLOEXEC;
+    if (create) flags |= O_CREAT | O_TRUNC;
+    int fd;
+    do {
+        fd = open(path.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) Remember();
+    return fd;
+}
+
+void CloseFile(int fd) {
+    if (fd >= 0 && close(fd) != 0) Remember();
+}
+
+int64_t SeekFile(int fd, int64_t offset, int origin) {
+    int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+    off_t pos = lseek(fd, static_cast<off_t>(offset), whence);
+    if (pos < 0) Remember();
+    return pos;
+}
+
+int64_t ReadFile(int fd, void* buffer, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = read(fd, static_cast<char*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            Remember();
+            return done ? static_cast<int64_t>(done) : -1;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t WriteFile(int fd, const void* buffer, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = write(fd, static_cast<const char*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) Remember();
+            return done ? static_cast<int64_t>(done) : -1;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+bool DeletePath(const std::string& path) {
+    if (unlink(path.c_str()) == 0) return true;
+    Remember();
+    return false;
+}
+
+bool RenamePath(const std::string& from, const std::string& to) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    Remember();
+    return false;
+}
+
+bool LookUpPath(const std::string& path, PathInfo* info) {
+    PathInfo found;
+    if (!Describe(path, &found)) return false;
+    size_t slash = path.find_last_of('/');
+    found.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    *info = std::move(found);
+    return true;
+}
+
+std::vector<PathInfo> ListFolder(const std::string& pattern) {
+    std::vector<PathInfo> found;
+    size_t slash = pattern.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
+    std::string wildcard = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) {
+        Remember();
+        return found;
+    }
+    while (const dirent* e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (fnmatch(wildcard.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
+        PathInfo info;
+        if (!Describe(folder + name, &info)) continue;  // removed meanwhile
+        info.name = std::move(name);
+        found.push_back(std::move(info));
+    }
+    closedir(dir);
+    std::sort(found.begin(), found.end(),
+              [](const PathInfo& a, const PathInfo& b) { return a.name < b.name; });
+    return found;
+}
+
+int64_t LocalSeconds(int64_t utcSeconds) {
+    time_t t = static_cast<time_t>(utcSeconds);
+    struct tm local;
+    if (!localtime_r(&t, &local)) return utcSeconds;
+    return utcSeconds + local.tm_gmtoff;
+}
+
+int TakeFileError() {
+    int e = lastFileError;
+    lastFileError = 0;
+    return e;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Files and directories on the host system. A file is reached through its descriptor. Every
+// failing call keeps the system's error number for TakeFileError.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Access values: 0 read, 1 write, 2 read and write; 3 is passed to the system unchanged.
+// `create` creates a missing file and empties an existing one; otherwise the file must exist.
+// Returns the descriptor, or -1.
+int OpenFile(const std::string& path, int access, bool create);
+void CloseFile(int fd);
+// Origins: 0 from the start, 1 from the current position, 2 from the end. Returns the new
+// position, or -1.
+int64_t SeekFile(int fd, int64_t offset, int origin);
+// Both move up to `count` bytes and return how many moved, or -1 when the first attempt fails.
+int64_t ReadFile(int fd, void* buffer, size_t count);
+int64_t WriteFile(int fd, const void* buffer, size_t count);
+bool DeletePath(const std::string& path);
+bool RenamePath(const std::string& from, const std::string& to);
+
+// What a directory look-up tells of a path. Times are seconds since 1970, UTC.
+struct PathInfo {
+    std::string name;  // the last component
+    bool isDirectory = false;
+    uint64_t size = 0;
+    int64_t modifyTime = 0;
+    int64_t createTime = 0;  // birth time where the file system keeps one, else status change
+    int64_t accessTime = 0;
+};
+
+bool LookUpPath(const std::string& path, PathInfo* info);
+
+// The entries of a folder whose names match the wildcard pattern (`*` and `?`) of the last
+// component of `pattern`, compared without regard to letter case ("dir/*.jpg" finds
+// DSC00001.JPG). Sorted by name, so the order is stable.
+std::vector<PathInfo> ListFolder(const std::string& pattern);
+
+// Seconds since 1970 as a clock in the local time zone shows them, daylight saving included.
+int64_t LocalSeconds(int64_t utcSeconds);
+
+// The error number of this thread's last failed file call; 0 once it has been taken.
+int TakeFileError();
