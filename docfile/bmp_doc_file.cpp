@@ -1,0 +1,308 @@
+#include "docfile/bmp_doc_file.h"
+
+#include <algorithm>
+#include <climits>
+#include <new>
+
+#include "common/byte_order.h"
+
+namespace {
+
+constexpr int kFileHeaderSize = 14;
+constexpr int kInfoHeaderSize = 40;
+constexpr int kDeviceHeaderSize = 24;
+
+int16_t ResolutionFromPixelsPerMetre(int32_t ppm) {
+    int64_t dpi = (static_cast<int64_t>(ppm) * 100 + 50) / 3937;
+    return dpi >= 1 && dpi <= INT16_MAX ? static_cast<int16_t>(dpi) : 72;
+}
+
+uint32_t PixelsPerMetre(int16_t dpi) {
+    return static_cast<uint32_t>((3937 * static_cast<int32_t>(dpi) + 50) / 100);
+}
+
+uint32_t PaddedRow(uint32_t rowLength) { return (rowLength + 3) & ~3u; }
+
+bool WriteAll(NPXFile* file, const void* data, size_t size) {
+    return file->Write(data, static_cast<int32_t>(size)) == static_cast<int32_t>(size);
+}
+
+}  // namespace
+
+std::unique_ptr<NPXDocumentFile> NPXBMPImageDocFile::Clone() const {
+    std::unique_ptr<NPXBMPImageDocFile> copy(new (std::nothrow) NPXBMPImageDocFile(*this));
+    if (!copy || !copy->CloneComplete(*this)) return nullptr;
+    return copy;
+}
+
+int16_t NPXBMPImageDocFile::WriteBegin(TransferRequest* request) {
+    if (!file) return kHookBadFile;
+    const ImageFormat& source = request->source;
+    const uint32_t flags = request->options;
+    if (source.width < 1 || source.height < 1) return kHookBadFile;
+    ImageFormat& dest = request->destinations[0];
+    dest = source;
+    request->destinationCount = 1;
+    request->rowCodes[0] = source.bitsPerPixel >= 24 ? kFormatThree : kFormatOne;
+    request->reductionModes[0] = 0;
+    if (source.bitsPerPixel >= 24) dest.bitsPerPixel = 24;
+
+    int colors;
+    const PaletteDescription* pal = request->palette;
+    if (source.bitsPerPixel >= 24 && (flags & 0x5FFFFFFF) == 0) {
+        fileBitCount = 24;
+        colors = 0;
+    } else if (source.bitsPerPixel == 1) {
+        fileBitCount = 1;
+        colors = 2;
+    } else if (source.bitsPerPixel == 8 && source.colorType == kColorPalette && pal &&
+               pal->count == 16) {
+        fileBitCount = 4;  // the rows still arrive one index per byte
+        colors = 16;
+    } else {
+        fileBitCount = 8;
+        colors = 256;
+        if (source.bitsPerPixel >= 24) {
+            // The rows arrive as indices into the request's palette, reduced from colour.
+            dest.bitsPerPixel = 8;
+            dest.colorType = kColorPalette;
+            request->reductionModes[0] = static_cast<int32_t>(flags & kSaveReductionMask);
+        }
+    }
+    dest.bytesPerRow = RowBytes(dest.bitsPerPixel, dest.width);
+
+    const bool deviceHeader = flags & kSaveOption30;
+    const bool fileHeader = !(flags & kSaveOption31);
+    fileRowLength = static_cast<uint32_t>(RowBytes(fileBitCount, source.width));
+    paddedRowLength = PaddedRow(fileRowLength);
+    outputRowLength = static_cast<uint32_t>(dest.bytesPerRow);
+    rowsInFile = source.height;
+    dataOffset = kInfoHeaderSize + 4 * colors + (fileHeader ? kFileHeaderSize : 0);
+    uint64_t imageSize = static_cast<uint64_t>(rowsInFile) * paddedRowLength;
+    if (imageSize > UINT32_MAX - dataOffset) return kHookBadFile;
+    auto fileSize = static_cast<uint32_t>(dataOffset + imageSize);
+
+    if (deviceHeader) {
+        uint8_t h[kDeviceHeaderSize] = {};
+        WriteLe32(h + 4, static_cast<uint32_t>(source.width));
+        WriteLe32(h + 8, static_cast<uint32_t>(source.height));
+        WriteLe32(h + 12, fileRowLength);
+        WriteLe16(h + 16, 1);
+        WriteLe16(h + 18, static_cast<uint16_t>(fileBitCount));
+        if (!WriteAll(file, h, sizeof h)) return kHookShortTransfer;
+    } else {
+        if (fileHeader) {
+            uint8_t h[kFileHeaderSize] = {'B', 'M'};
+            WriteLe32(h + 2, fileSize);
+            WriteLe32(h + 10, dataOffset);
+            if (!WriteAll(file, h, sizeof h)) return kHookShortTransfer;
+        }
+        uint8_t h[kInfoHeaderSize] = {};
+        WriteLe32(h, kInfoHeaderSize);
+        WriteLe32(h + 4, static_cast<uint32_t>(source.width));
+        WriteLe32(h + 8, static_cast<uint32_t>(source.height));
+        WriteLe16(h + 12, 1);
+        WriteLe16(h + 14, static_cast<uint16_t>(fileBitCount));
+        WriteLe32(h + 20, static_cast<uint32_t>(imageSize));
+        WriteLe32(h + 24, PixelsPerMetre(source.xResolution));
+        WriteLe32(h + 28, PixelsPerMetre(source.yResolution));
+        WriteLe32(h + 32, static_cast<uint32_t>(colors));
+        if (!WriteAll(file, h, sizeof h)) return kHookBadFile;
+
+        std::vector<uint8_t> table(4 * static_cast<size_t>(colors));
+        for (int i = 0; i < colors; ++i) {
+            RgbTriple c;
+            if (colors == 2)
+                c = i ? RgbTriple{255, 255, 255} : RgbTriple{0, 0, 0};
+            else if (source.bitsPerPixel == 8 && source.colorType != kColorPalette)
+                c = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
+            else if (pal && i < pal->count)
+                c = pal->entries[i];
+            table[4 * i] = c.blue;
+            table[4 * i + 1] = c.green;
+            table[4 * i + 2] = c.red;
+        }
+        if (!WriteAll(file, table.data(), table.size())) return kHookShortTransfer;
+        // Reaching the end first lets the rows go in bottom-up in any order.
+        if (fileHeader && file->Seek(kSeekStart, fileSize) != fileSize) return kHookShortTransfer;
+    }
+    rowBuffer.assign(paddedRowLength, 0);
+    return 0;
+}
+
+int16_t NPXBMPImageDocFile::WriteRows(TransferRequest* request) {
+    const bool deviceHeader = request->options & kSaveOption30;
+    const int width = request->source.width;
+    for (int i = 0; i < request->rowCount; ++i) {
+        int r = request->firstRow + i;
+        if (r < 0 || r >= rowsInFile) return kHookBadFile;
+        const uint8_t* in = request->rows + static_cast<size_t>(i) * outputRowLength;
+        uint8_t* out = rowBuffer.data();
+        switch (fileBitCount) {
+            case 24:
+                for (int x = 0; x < width; ++x, in += 3, out += 3) {
+                    out[0] = in[2];
+                    out[1] = in[1];
+                    out[2] = in[0];
+                }
+                break;
+            case 4:
+                for (int x = 0; x + 1 < width; x += 2)
+                    *out++ = static_cast<uint8_t>(in[x] << 4 | (in[x + 1] & 0x0F));
+                if (width & 1) *out = static_cast<uint8_t>(in[width - 1] << 4);
+                break;
+            default:
+                std::copy_n(in, fileRowLength, out);
+        }
+        if (!deviceHeader) {
+            int64_t pos = dataOffset + static_cast<int64_t>(rowsInFile - 1 - r) * paddedRowLength;
+            if (file->Seek(kSeekStart, pos) != pos) return kHookShortTransfer;
+        }
+        if (!WriteAll(file, rowBuffer.data(), paddedRowLength)) return kHookShortTransfer;
+    }
+    return request->rowCount;
+}
+
+int16_t NPXBMPImageDocFile::WriteEnd(TransferRequest*) {
+    rowBuffer = std::vector<uint8_t>();
+    return 0;
+}
+
+int16_t NPXBMPImageDocFile::ReadBegin(TransferRequest* request) {
+    if (!file) return kHookBadFile;
+    const bool fileHeader = !(request->options & kSaveOption31);
+    uint8_t fh[kFileHeaderSize];
+    if (fileHeader && (file->Read(fh, sizeof fh) != sizeof fh || fh[0] != 'B' || fh[1] != 'M'))
+        return kHookBadFile;
+    uint8_t h[kInfoHeaderSize];
+    if (file->Read(h, sizeof h) != sizeof h) return kHookBadFile;
+    uint32_t headerSize = ReadLe32(h);
+    auto w = static_cast<int32_t>(ReadLe32(h + 4));
+    auto ht = static_cast<int32_t>(ReadLe32(h + 8));
+    int planes = ReadLe16(h + 12);
+    int bits = ReadLe16(h + 14);
+    uint32_t compression = ReadLe32(h + 16);
+    uint32_t colorsUsed = ReadLe32(h + 32);
+    // Shorter headers are laid out differently; top-down rows (negative height) and pictures
+    // beyond what a document describes are refused rather than misread.
+    if (headerSize < kInfoHeaderSize || headerSize > 0x10000 || planes > 1 || compression != 0)
+        return kHookBadFile;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return kHookBadFile;
+    if (w < 1 || w > INT16_MAX || ht < 1 || ht > INT16_MAX) return kHookBadFile;
+
+    ImageFormat& s = request->source;
+    s = ImageFormat{};
+    s.width = static_cast<int16_t>(w);
+    s.height = static_cast<int16_t>(ht);
+    s.xResolution = ResolutionFromPixelsPerMetre(static_cast<int32_t>(ReadLe32(h + 24)));
+    s.yResolution = ResolutionFromPixelsPerMetre(static_cast<int32_t>(ReadLe32(h + 28)));
+    s.bitsPerPixel = static_cast<int16_t>(bits == 4 ? 8 : bits);
+    s.colorType = bits == 1 ? kColorBilevel : bits == 24 ? kColorRgb : kColorPalette;
+
+    // The colour table follows the information header; a file may list fewer colours than its
+    // depth allows, and the entries it leaves out are black.
+    int colors = bits == 24 ? 0 : 1 << bits;
+    int stored = colorsUsed >= 1 && colorsUsed < static_cast<uint32_t>(colors)
+                     ? static_cast<int>(colorsUsed)
+                     : colors;
+    int64_t tableStart = (fileHeader ? kFileHeaderSize : 0) + static_cast<int64_t>(headerSize);
+    colorTable.assign(4 * static_cast<size_t>(colors), 0);
+    if (stored) {
+        if (file->Seek(kSeekStart, tableStart) != tableStart) return kHookBadFile;
+        int32_t bytes = 4 * stored;
+        if (file->Read(colorTable.data(), bytes) != bytes) return kHookBadFile;
+    }
+    auto entry = [&](int i) {
+        return RgbTriple{colorTable[4 * i + 2], colorTable[4 * i + 1], colorTable[4 * i]};
+    };
+    if (bits == 8) {
+        bool gray = true;
+        for (int i = 0; gray && i < colors; ++i) {
+            RgbTriple c = entry(i);
+            gray = c.red == c.green && c.green == c.blue;
+        }
+        if (gray) s.colorType = kColorGray;
+    }
+    if ((bits == 4 || bits == 8) && request->palette) {
+        PaletteDescription& pal = *request->palette;
+        pal.count = static_cast<int16_t>(colors);
+        for (int i = 0; i < colors; ++i) pal.entries[i] = entry(i);
+        pal.identity = IsStandardCube(pal) ? kCubePaletteIdentity : NextPaletteIdentity();
+        pal.type = s.colorType;
+    }
+    invert = 0;
+    if (bits == 1) {
+        RgbTriple c0 = entry(0), c1 = entry(1);
+        invert = c0.red > 254 && c0.green > 254 && c0.blue > 254 && c1 == RgbTriple{0, 0, 0};
+    }
+
+    dataOffset = fileHeader ? ReadLe32(fh + 10) : static_cast<uint32_t>(tableStart + 4 * stored);
+    fileBitCount = static_cast<int16_t>(bits);
+    fileRowLength = static_cast<uint32_t>(RowBytes(bits, w));
+    paddedRowLength = PaddedRow(fileRowLength);
+    rowsInFile = ht;
+    s.bytesPerRow = RowBytes(s.bitsPerPixel, w);
+    outputRowLength = static_cast<uint32_t>(s.bytesPerRow);
+    request->destinations[0] = s;
+    request->destinationCount = 1;
+    request->rowCodes[0] = bits == 24 ? kFormatThree : kFormatOne;
+    if (file->Seek(kSeekStart, dataOffset) != dataOffset) return kHookBadFile;
+    rowBuffer.assign(paddedRowLength, 0);
+    return 0;
+}
+
+int16_t NPXBMPImageDocFile::ReadRows(TransferRequest* request) {
+    const int width = request->source.width;
+    const bool gray = request->source.colorType == kColorGray;
+    for (int i = 0; i < request->rowCount; ++i) {
+        int r = request->firstRow + i;
+        if (r < 0 || r >= rowsInFile) return kHookBadFile;
+        int64_t pos = dataOffset + static_cast<int64_t>(rowsInFile - 1 - r) * paddedRowLength;
+        if (file->Seek(kSeekStart, pos) != pos) return kHookShortTransfer;
+        auto want = static_cast<int32_t>(paddedRowLength);
+        if (file->Read(rowBuffer.data(), want) != want) return kHookShortTransfer;
+        const uint8_t* in = rowBuffer.data();
+        uint8_t* out = request->rows + static_cast<size_t>(i) * outputRowLength;
+        switch (fileBitCount) {
+            case 24:
+                for (int x = 0; x < width; ++x, in += 3, out += 3) {
+                    out[0] = in[2];
+                    out[1] = in[1];
+                    out[2] = in[0];
+                }
+                break;
+            case 4:
+                for (int x = 0; x < width; ++x) {
+                    int index = x & 1 ? in[x / 2] & 0x0F : in[x / 2] >> 4;
+                    out[x] = gray ? colorTable[4 * index + 2] : static_cast<uint8_t>(index);
+                }
+                break;
+            case 8:
+                for (int x = 0; x < width; ++x)
+                    out[x] = gray ? colorTable[4 * in[x] + 2] : in[x];
+                break;
+            default:
+                for (uint32_t x = 0; x < fileRowLength; ++x)
+                    out[x] = invert ? static_cast<uint8_t>(~in[x]) : in[x];
+        }
+    }
+    return request->rowCount;
+}
+
+int16_t NPXBMPImageDocFile::ReadEnd(TransferRequest*) {
+    colorTable = std::vector<uint8_t>();
+    rowBuffer = std::vector<uint8_t>();
+    return 0;
+}
+
+int16_t NPXBMPImageDocFile::ReadHeader(int, ImageFormat* description, TransferRequest* request) {
+    TransferRequest own;
+    own.palette = request ? request->palette : nullptr;
+    int16_t result = ReadBegin(&own);
+    ReadEnd(&own);
+    if (result < 0) return 0;
+    *description = own.source;
+    return 1;
+}
+
+NPXDocumentFile* CreateNPXBMPImageDocFile() { return new (std::nothrow) NPXBMPImageDocFile; }

@@ -1,0 +1,92 @@
+#include "docfile/memory_file.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr uint32_t kGrowStep = 1024;
+
+}  // namespace
+
+NPXMemoryFile::NPXMemoryFile(MemoryBlock b, uint32_t dataSize) : block(b) {
+    capacity = block ? static_cast<uint32_t>(std::min<size_t>(BlockSize(block), UINT32_MAX)) : 0;
+    size = std::min(dataSize, capacity);
+}
+
+NPXMemoryFile::~NPXMemoryFile() { FreeBlock(block); }
+
+std::unique_ptr<NPXFile> NPXMemoryFile::Clone() const {
+    std::unique_ptr<NPXMemoryFile> copy(new (std::nothrow) NPXMemoryFile());
+    if (!copy) return nullptr;
+    if (block) {
+        copy->block = AllocateBlock(capacity, false);
+        if (!copy->block) return nullptr;
+        std::memcpy(LockBlock(copy->block), LockBlock(block), capacity);
+        UnlockBlock(block);
+        UnlockBlock(copy->block);
+    }
+    copy->size = size;
+    copy->capacity = capacity;
+    copy->position = position;
+    return copy;
+}
+
+int NPXMemoryFile::Open(int mode) {
+    if (mode & modeCreate) {
+        FreeBlock(block);
+        block = AllocateBlock(kGrowStep);
+        capacity = block ? kGrowStep : 0;
+        size = 0;
+    }
+    if (!block) return 0;
+    position = 0;
+    return 1;
+}
+
+int64_t NPXMemoryFile::Seek(int origin, int64_t offset) {
+    // From the end the offset counts backwards. No position lies before the start.
+    int64_t base = origin == kSeekCurrent ? position : 0;
+    int64_t target = origin == kSeekEnd ? static_cast<int64_t>(size) - offset : base + offset;
+    position = std::clamp<int64_t>(target, 0, INT32_MAX);
+    return position;
+}
+
+int32_t NPXMemoryFile::Read(void* buffer, int32_t count) {
+    if (!block) return -1;
+    if (count <= 0 || position >= size) return 0;
+    auto n = static_cast<int32_t>(std::min<int64_t>(count, size - position));
+    std::memcpy(buffer, static_cast<const uint8_t*>(LockBlock(block)) + position, n);
+    UnlockBlock(block);
+    position += n;
+    return n;
+}
+
+int32_t NPXMemoryFile::Write(const void* buffer, int32_t count) {
+    if (!block) return -1;
+    if (count <= 0) return 0;
+    int64_t end = position + count;
+    if (end > INT32_MAX) return 0;
+    if (end > capacity) {
+        int64_t grown = (end + kGrowStep - 1) / kGrowStep * kGrowStep;
+        MemoryBlock bigger = ResizeBlock(block, static_cast<size_t>(grown));
+        if (!bigger) return 0;
+        block = bigger;
+        capacity = static_cast<uint32_t>(grown);
+    }
+    std::memcpy(static_cast<uint8_t*>(LockBlock(block)) + position, buffer, count);
+    UnlockBlock(block);
+    position = end;
+    size = std::max(size, static_cast<uint32_t>(end));
+    return count;
+}
+
+MemoryBlock NPXMemoryFile::DetachBlock() {
+    MemoryBlock b = block;
+    block = nullptr;
+    size = capacity = 0;
+    position = 0;
+    return b;
+}
