@@ -46,7 +46,7 @@ protected:
         } catch (EImageError e) {
             return SetState(e);
         } catch (...) {
-            DebugOutput("Caught unknown exception");
+            DebugOutput("Caught unknown exception\n");
             return SetState(ImageBadFile);
         }
     }
