@@ -29,7 +29,7 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool RunCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 bool RunPython(const std::string& program, const std::string& arguments) {
     char tmpl[] = "/tmp/dorvelt-py-XXXXXX";
@@ -37,7 +37,7 @@ bool RunPython(const std::string& program, const std::string& arguments) {
     if (fd < 0) return false;
     close(fd);
     std::ofstream(tmpl) << program;
-    bool ok = Run("/usr/bin/python3 " + std::string(tmpl) + " " + arguments);
+    bool ok = RunCommand("/usr/bin/python3 " + std::string(tmpl) + " " + arguments);
     std::remove(tmpl);
     return ok;
 }
@@ -84,11 +84,11 @@ bool ReadPnm(const std::string& path, RgbPicture* picture) {
     return true;
 }
 
-void WritePpm(const std::string& path, const RgbPicture& picture) {
-    std::string header =
-        "P6\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n255\n";
+void WritePnm(const std::string& path, const RgbPicture& picture, bool grey) {
+    std::string header = (grey ? "P5\n" : "P6\n") + std::to_string(picture.width) + " " +
+                         std::to_string(picture.height) + "\n255\n";
     std::vector<uint8_t> bytes(header.begin(), header.end());
-    bytes.insert(bytes.end(), picture.rgb.begin(), picture.rgb.end());
+    for (size_t i = 0; i < picture.rgb.size(); i += grey ? 3 : 1) bytes.push_back(picture.rgb[i]);
     WriteBytes(path, bytes);
 }
 
@@ -137,20 +137,28 @@ std::unique_ptr<DibRaster> MakePicture(PixelKind kind, int width, int height, in
     int bpp = kind == kKindRgb ? 3 : 1;
     int stride = kind == kKindBilevel ? (width + 7) / 8 : width * bpp;
     std::vector<uint8_t> rows(static_cast<size_t>(stride) * height);
+    // Smooth shading with a gentle ripple, as a photograph has.
+    auto shade = [&](int x, int y, int channel) {
+        double fx = double(x) / std::max(1, width - 1), fy = double(y) / std::max(1, height - 1);
+        double ripple = 40 * std::sin((x + 2 * y + 30 * channel) / 9.0);
+        double base = channel == 0 ? 200 * fx : channel == 1 ? 200 * fy : 100 + 80 * (fx - fy);
+        return static_cast<uint8_t>(std::clamp(base + ripple + 20, 0.0, 255.0));
+    };
     for (int y = 0; y < height; ++y) {
         uint8_t* row = rows.data() + static_cast<size_t>(y) * stride;
         for (int x = 0; x < stride; ++x) {
-            int v = (x * 255 / std::max(1, stride - 1) + y * 3) % 256;
-            int texture = (x * 7 + y * 13) % 23;
             switch (kind) {
                 case kKindPalette:
-                    row[x] = static_cast<uint8_t>((x / bpp + y) % colors);
+                    row[x] = static_cast<uint8_t>((x + y) % colors);
                     break;
                 case kKindBilevel:
                     row[x] = static_cast<uint8_t>(x * 29 + y * 71);
                     break;
+                case kKindRgb:
+                    row[x] = shade(x / 3, y, x % 3);
+                    break;
                 default:
-                    row[x] = static_cast<uint8_t>(x % 3 == 1 ? (v + texture) % 256 : v);
+                    row[x] = shade(x, y, 0);
             }
         }
     }

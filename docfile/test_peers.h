@@ -23,7 +23,7 @@ std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Runs a shell command line; true when it exits 0.
-bool Run(const std::string& command);
+bool RunCommand(const std::string& command);
 // Runs a Python program with Debian's interpreter (the one that sees python3-pil).
 bool RunPython(const std::string& program, const std::string& arguments);
 
@@ -39,7 +39,8 @@ struct RgbPicture {
 bool PillowRead(const std::string& path, RgbPicture* picture);
 // Reads a binary PPM or PGM (what djpeg writes) as RGB.
 bool ReadPnm(const std::string& path, RgbPicture* picture);
-void WritePpm(const std::string& path, const RgbPicture& picture);
+// Writes a binary PPM, or with `grey` a PGM of the red samples.
+void WritePnm(const std::string& path, const RgbPicture& picture, bool grey = false);
 // Any image as RGB, through its palette or grey levels.
 RgbPicture ToRgb(RasterImage& image);
 
