@@ -140,11 +140,8 @@ int16_t NPXBMPImageDocFile::WriteRows(TransferRequest* request) {
         uint8_t* out = rowBuffer.data();
         switch (fileBitCount) {
             case 24:
-                for (int x = 0; x < width; ++x, in += 3, out += 3) {
-                    out[0] = in[2];
-                    out[1] = in[1];
-                    out[2] = in[0];
-                }
+                std::copy_n(in, fileRowLength, out);
+                SwapRedBlue(out, width, kFormatThree);
                 break;
             case 4:
                 for (int x = 0; x + 1 < width; x += 2)
@@ -265,11 +262,8 @@ int16_t NPXBMPImageDocFile::ReadRows(TransferRequest* request) {
         uint8_t* out = request->rows + static_cast<size_t>(i) * outputRowLength;
         switch (fileBitCount) {
             case 24:
-                for (int x = 0; x < width; ++x, in += 3, out += 3) {
-                    out[0] = in[2];
-                    out[1] = in[1];
-                    out[2] = in[0];
-                }
+                std::copy_n(in, fileRowLength, out);
+                SwapRedBlue(out, width, kFormatThree);
                 break;
             case 4:
                 for (int x = 0; x < width; ++x) {

@@ -34,19 +34,6 @@ void Library(ErrorManager& errors, Call&& call) {
     call();
 }
 
-class FileCloser {
-public:
-    explicit FileCloser(NPXFile* f) : file(f) {}
-    ~FileCloser() {
-        if (file) file->Close();
-    }
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
-
-private:
-    NPXFile* file;
-};
-
 }  // namespace
 
 // The library's managers, with access to the document's file and transfer buffer.

@@ -48,3 +48,17 @@ protected:
     NPXFile() = default;
     NPXFile(const NPXFile&) = default;
 };
+
+// Closes a file object when an operation ends, whichever way it ends.
+class FileCloser {
+public:
+    explicit FileCloser(NPXFile* f) : file(f) {}
+    ~FileCloser() {
+        if (file) file->Close();
+    }
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+
+private:
+    NPXFile* file;
+};

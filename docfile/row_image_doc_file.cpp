@@ -7,18 +7,6 @@
 
 namespace {
 
-// Closes the document's file when an operation ends, whichever way.
-class FileCloser {
-public:
-    explicit FileCloser(NPXFile* f) : file(f) {}
-    ~FileCloser() { file->Close(); }
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
-
-private:
-    NPXFile* file;
-};
-
 // Runs a format's end hook when an operation leaves after its begin hook succeeded, so the
 // format's buffers go with it on every path.
 template <class End>

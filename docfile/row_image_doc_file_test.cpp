@@ -208,7 +208,9 @@ TEST_F(RowDocTest, ReadFailuresEndInTheirStateAndCloseTheFile) {
         EXPECT_EQ(doc.GetState(), c.state);
         EXPECT_EQ(closes, opens);
         EXPECT_EQ(doc.ends, c.begin ? 0 : 1) << "the end hook frees what begin took";
-        if (c.stopAfter >= 0) EXPECT_EQ(doc.blocks.size(), 2u);
+        if (c.stopAfter >= 0) {
+            EXPECT_EQ(doc.blocks.size(), 2u);
+        }
     }
     FakeRowDoc noFile;
     DibRaster sink;
