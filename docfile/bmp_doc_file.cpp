@@ -298,5 +298,3 @@ int16_t NPXBMPImageDocFile::ReadHeader(int, ImageFormat* description, TransferRe
     *description = own.source;
     return 1;
 }
-
-NPXDocumentFile* CreateNPXBMPImageDocFile() { return new (std::nothrow) NPXBMPImageDocFile; }

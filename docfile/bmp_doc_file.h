@@ -6,6 +6,8 @@
 
 #include "docfile/row_image_doc_file.h"
 
+constexpr const char* kBmpDescription = "Windows Bitmap (*.bmp)";
+constexpr const char* kBmpExtension = ".bmp";
 constexpr uint32_t kBmpTypeCode = 0x10008;
 
 class NPXBMPImageDocFile : public NPXRowImageDocFile {
@@ -43,5 +45,3 @@ private:
     int32_t invert = 0;
 };
 
-// Returns a new BMP document, or nullptr when memory is short.
-NPXDocumentFile* CreateNPXBMPImageDocFile();

@@ -16,6 +16,7 @@ public:
 };
 
 NPXDocumentFile* CreateRefusing() { return new RefusingDoc; }
+NPXDocumentFile* CreateBmp() { return new NPXBMPImageDocFile; }
 NPXDocumentFile* CreateNothing() { return nullptr; }
 
 class FormatList : public ::testing::Test {
@@ -23,8 +24,7 @@ protected:
     void SetUp() override {
         ClearDocFileTypes();
         ASSERT_EQ(RegisterDocFileType(CreateRefusing, 0x1000c, "Refusing (*.jpg)", ".jpg"), 1);
-        ASSERT_EQ(RegisterDocFileType(CreateNPXBMPImageDocFile, kBmpTypeCode,
-                                      "Windows Bitmap (*.bmp)", ".bmp"), 1);
+        ASSERT_EQ(RegisterDocFileType(CreateBmp, kBmpTypeCode, kBmpDescription, kBmpExtension), 1);
         // A small bitmap in a file whose name says JPEG in capitals.
         auto image = MakePicture(kKindRgb, 3, 2);
         NPXBMPImageDocFile doc;
@@ -86,6 +86,6 @@ TEST_F(FormatList, MatchingExtensionWins_AndAFailingFactoryEndsTheSearch) {
 
     ClearDocFileTypes();
     RegisterDocFileType(CreateNothing, 0x10008, "Nothing", ".bmp");
-    RegisterDocFileType(CreateNPXBMPImageDocFile, kBmpTypeCode, "Windows Bitmap (*.bmp)", ".bmp");
+    RegisterDocFileType(CreateBmp, kBmpTypeCode, kBmpDescription, kBmpExtension);
     EXPECT_FALSE(CreateDocFileFor(&lower, 0x10000, 1, 0));
 }

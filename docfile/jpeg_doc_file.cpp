@@ -439,5 +439,3 @@ int NPXJPEGImageDocFile::LoadPreview() {
         return SetState(ImageOK);
     });
 }
-
-NPXDocumentFile* CreateNPXJPEGImageDocFile() { return new (std::nothrow) NPXJPEGImageDocFile; }

@@ -6,6 +6,8 @@
 
 #include "docfile/image_doc_file.h"
 
+constexpr const char* kJpegDescription = "JPEG File Interchange Format (*.jpg)";
+constexpr const char* kJpegExtension = ".jpg";
 constexpr uint32_t kJpegTypeCode = 0x1000c;
 
 class NPXJPEGImageDocFile : public NPXImageDocFile {
@@ -33,5 +35,3 @@ private:
     int32_t startOfFile = 0;
 };
 
-// Returns a new JPEG document, or nullptr when memory is short.
-NPXDocumentFile* CreateNPXJPEGImageDocFile();
