@@ -23,6 +23,27 @@ uint32_t PixelsPerMetre(int16_t dpi) {
 
 uint32_t PaddedRow(uint32_t rowLength) { return (rowLength + 3) & ~3u; }
 
+// The palette colour pictures are reduced to for an 8-bit file: the 6 x 6 x 6 colour cube that
+// the ordered dither needs, entry 36 r + 6 g + b, then the grey, blue, green and red levels
+// the cube lacks.
+void FillReductionPalette(PaletteDescription* palette) {
+    palette->type = kColorPalette;
+    palette->identity = kCubePaletteIdentity;
+    palette->count = kPaletteDescriptionEntries;
+    for (int i = 0; i < 216; ++i)
+        palette->entries[i] = {static_cast<uint8_t>(51 * (i / 36)),
+                               static_cast<uint8_t>(51 * (i / 6 % 6)),
+                               static_cast<uint8_t>(51 * (i % 6))};
+    static constexpr uint8_t kLevels[] = {17, 34, 68, 85, 119, 136, 170, 187, 221, 238};
+    for (int j = 0; j < 10; ++j) {
+        uint8_t v = kLevels[j];
+        palette->entries[216 + j] = {v, v, v};
+        palette->entries[226 + j] = {0, 0, v};
+        palette->entries[236 + j] = {0, v, 0};
+        palette->entries[246 + j] = {v, 0, 0};
+    }
+}
+
 bool WriteAll(NPXFile* file, const void* data, size_t size) {
     return file->Write(data, static_cast<int32_t>(size)) == static_cast<int32_t>(size);
 }
@@ -64,6 +85,8 @@ int16_t NPXBMPImageDocFile::WriteBegin(TransferRequest* request) {
         colors = 256;
         if (source.bitsPerPixel >= 24) {
             // The rows arrive as indices into the request's palette, reduced from colour.
+            if (!request->palette) return kHookBadFile;
+            FillReductionPalette(request->palette);
             dest.bitsPerPixel = 8;
             dest.colorType = kColorPalette;
             request->reductionModes[0] = static_cast<int32_t>(flags & kSaveReductionMask);

@@ -111,7 +111,9 @@ TEST(BmpDocument, WhatWeWriteOpensInPillowWithTheSamePixels) {
     TempDir dir;
     for (Case c : {Case{kKindRgb, 13, 7, 0, 24, "RGB"}, {kKindRgb, 640, 480, 0, 24, "RGB"},
                    {kKindPalette, 13, 5, 16, 4, "P"}, {kKindPalette, 1, 3, 16, 4, "P"},
-                   {kKindPalette, 10, 6, 256, 8, "P"}, {kKindPalette, 9, 4, 7, 8, "P"}}) {
+                   {kKindPalette, 10, 6, 256, 8, "P"}, {kKindPalette, 9, 4, 7, 8, "P"},
+                   // Grey and bilevel pictures go into colour files.
+                   {kKindGray, 11, 5, 0, 24, "RGB"}, {kKindBilevel, 19, 3, 0, 24, "RGB"}}) {
         SCOPED_TRACE(testing::Message() << c.kind << " " << c.width << "x" << c.height);
         auto image = MakePicture(c.kind, c.width, c.height, c.colors);
         std::string path = dir.Path("w.bmp");
@@ -413,5 +415,43 @@ TEST(BmpDocument, RandomDamageNeverReadsOutOfBounds) {
             ReadBmp(file, &state);
             EXPECT_TRUE(state == ImageOK || state == ImageBadFile || state == ImageNoMemory) << state;
         }
+    }
+}
+
+TEST(BmpDocument, ColourPicturesReducedToEightBitsByEachMode) {
+    TempDir dir;
+    auto image = MakePicture(kKindRgb, 64, 40);
+    RgbPicture source = ToRgb(*image);
+    // Any option outside bit 31 asks for eight bits; the low 16 bits choose the reduction:
+    // 0 nearest colour (here with a high option bit), 2 error diffusion, others ordered dither.
+    struct Case { uint32_t options; double minPsnr; };
+    for (Case c : {Case{0x10000, 23}, {1, 20}, {2, 20}, {7, 20}}) {
+        SCOPED_TRACE(c.options);
+        std::string path = dir.Path("reduced.bmp");
+        ASSERT_EQ(WriteBmp(*image, path, c.options), 0);
+        std::vector<uint8_t> bytes = ReadBytes(path);
+        EXPECT_EQ(ReadLe16(&bytes[28]), 8);
+        EXPECT_EQ(ReadLe32(&bytes[46]), 256u);
+        RgbPicture peer;
+        ASSERT_TRUE(PillowRead(path, &peer));
+        EXPECT_EQ(peer.mode, "P");
+        EXPECT_GT(Psnr(peer, source), c.minPsnr);
+        auto back = ReadBmp(path);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->kind, kKindPalette);
+        EXPECT_TRUE(ToRgb(*back).rgb == peer.rgb);
+
+        // The table is the standard cube, which the reader recognises.
+        NPXBMPImageDocFile doc;
+        NPXDiskFile file(path);
+        doc.AttachFile(&file);
+        ASSERT_EQ(doc.GetFile()->Open(modeRead), 1);
+        PaletteDescription found;
+        TransferRequest request;
+        request.palette = &found;
+        ASSERT_EQ(doc.ReadBegin(&request), 0);
+        doc.ReadEnd(&request);
+        EXPECT_EQ(found.identity, kCubePaletteIdentity);
+        EXPECT_EQ(found.type, kColorPalette);
     }
 }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <new>
 
+#include "raster/dib_raster.h"
+#include "raster/scaled_view.h"
+
 NPXImageDocFile::NPXImageDocFile(const NPXImageDocFile& other)
     : NPXDocumentFile(other),
       width(other.width),
@@ -25,6 +28,31 @@ int NPXImageDocFile::EnsureInfo(int) {
 }
 
 int NPXImageDocFile::LoadPreview() { return SetState(ImageFailed); }
+
+int NPXImageDocFile::MakeThumbnail() {
+    if (int result = EnsureInfo(0)) return result;
+    if (width < 1 || height < 1) return SetState(ImageBadFile);
+    PixelKind kind = colorModel == kKindBilevel || colorModel == kKindGray ? kKindGray : kKindRgb;
+    double scale = std::min(96.0 / width, 96.0 / height);
+    int w = width, h = height;
+    if (scale <= 1) {
+        w = std::max(1, static_cast<int>(width * scale));
+        h = std::max(1, static_cast<int>(height * scale));
+    }
+    std::unique_ptr<DibRaster> thumbnail(new (std::nothrow) DibRaster);
+    if (!thumbnail || thumbnail->Create(kind, w, h, nullptr)) return SetState(ImageNoMemory);
+    // The picture is read at its own size and kind; the view scales its rows down into the
+    // thumbnail, and the reading converts them to the thumbnail's kind.
+    ScaledView scaled;
+    RasterImage* sink = thumbnail.get();
+    if (w != width || h != height) {
+        if (scaled.Init(*thumbnail, width, height)) return SetState(ImageNoMemory);
+        sink = &scaled;
+    }
+    if (int result = Read(sink, nullptr)) return result;
+    SetImage(std::move(thumbnail));
+    return SetState(ImageOK);
+}
 
 void NPXImageDocFile::FitRectangle(Rect& rect) {
     if (!image || image->width < 1 || image->height < 1) return;

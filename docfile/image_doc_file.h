@@ -15,6 +15,9 @@ public:
     // Reads the header once; later calls succeed at once.
     int EnsureInfo(int flag) override;
     int LoadPreview() override;
+    // Attaches a copy of the picture reduced to fit 96 x 96 (never enlarged), grey for grey
+    // and bilevel pictures, otherwise RGB.
+    int MakeThumbnail() override;
     // Shrinks `rect` to the attached image's proportions, centred.
     void FitRectangle(Rect& rect) override;
 

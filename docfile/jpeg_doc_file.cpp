@@ -12,6 +12,7 @@
 
 #include "common/byte_order.h"
 #include "raster/dib_raster.h"
+#include "raster/kind_view.h"
 
 namespace {
 
@@ -311,9 +312,16 @@ int NPXJPEGImageDocFile::Decode(RasterImage* sink, CProgressFunction* progress) 
         if ((components != 1 && components != 3) || w > INT16_MAX || h > INT16_MAX)
             throw ImageUnsupported;
         if (!sink) throw ImageSinkFailed;
-        const ChannelFormat format = sink->channels & 0x0F;
-        if (BytesPerPixel(format) != components || sink->kind == kKindBilevel)
-            throw ImageSinkFailed;
+        // A sink of another kind takes the rows through a conversion.
+        const PixelKind rowsKind = components == 3 ? kKindRgb : kKindGray;
+        KindView view;
+        RasterImage* target = sink;
+        if (NeedsConversion(*sink, rowsKind, nullptr)) {
+            if (view.Init(*sink, rowsKind, nullptr, kReduceDiffusion)) throw ImageSinkFailed;
+            target = &view;
+        }
+        const ChannelFormat format = target->channels & 0x0F;
+        if (BytesPerPixel(format) != components) throw ImageSinkFailed;
         const size_t rowLength = static_cast<size_t>(w) * components;
         std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kLinesPerCall * rowLength]);
         if (!buffer) throw ImageNoMemory;
@@ -325,7 +333,7 @@ int NPXJPEGImageDocFile::Decode(RasterImage* sink, CProgressFunction* progress) 
             if (n <= 0) throw ImageBadFile;
             Rect rect{0, static_cast<int16_t>(first), static_cast<int16_t>(w),
                       static_cast<int16_t>(first + n)};
-            if (sink->PutRect(buffer.get(), static_cast<int>(rowLength), rect, format, 1, 0))
+            if (target->PutRect(buffer.get(), static_cast<int>(rowLength), rect, format, 1, 0))
                 throw ImageSinkFailed;
             scope.Report((first + n) * 100 / h);
             if (scope.ShouldStop()) throw ImageCancelled;

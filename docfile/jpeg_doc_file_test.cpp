@@ -255,7 +255,7 @@ TEST_F(JpegTest, AFailedWriteIsALibraryError) {
     EXPECT_GT(Psnr(ToRgb(*ReadJpeg(file)), ToRgb(*image)), 30) << "memory files serve alike";
 }
 
-TEST_F(JpegTest, CancelAndSinkMismatchStopTheDecode) {
+TEST_F(JpegTest, CancelStopsTheDecode_AndOtherSinksGetConvertedRows) {
     std::vector<uint8_t> jpeg = Cjpeg(Picture(kKindRgb, 40, 40), false);
     NPXMemoryFile file = MemoryFileOf(jpeg);
     NPXJPEGImageDocFile doc;
@@ -267,11 +267,21 @@ TEST_F(JpegTest, CancelAndSinkMismatchStopTheDecode) {
     progress.cancelAfterQueries = 1;
     EXPECT_EQ(doc.Read(&rgb, &progress), ImageCancelled);
     EXPECT_EQ(progress.cancelQueries, 2);
-    EXPECT_EQ(doc.Read(&grey, nullptr), ImageFailed) << "three samples do not fit one";
-    EXPECT_EQ(doc.GetState(), ImageSinkFailed);
     SimpleProgress whole;
     EXPECT_EQ(doc.Read(&rgb, &whole), 0);
     EXPECT_EQ(whole.total, 100);
+
+    ASSERT_EQ(doc.Read(&grey, nullptr), 0);
+    RgbPicture colour = Djpeg(jpeg), levels = ToRgb(grey);
+    for (size_t i = 0; i < colour.rgb.size(); i += 3)
+        ASSERT_EQ(levels.rgb[i], (77 * colour.rgb[i] + 150 * colour.rgb[i + 1] +
+                                  29 * colour.rgb[i + 2]) >> 8) << i;
+
+    // An image that cannot take rows at all.
+    RasterImage none;
+    none.kind = kKindYcc + 5;
+    EXPECT_EQ(doc.Read(&none, nullptr), ImageFailed);
+    EXPECT_EQ(doc.GetState(), ImageSinkFailed);
 }
 
 TEST_F(JpegTest, ABorrowedFileIsReadWhereItStands) {

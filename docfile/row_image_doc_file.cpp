@@ -4,6 +4,7 @@
 #include <new>
 
 #include "raster/dib_raster.h"
+#include "raster/kind_view.h"
 
 namespace {
 
@@ -21,9 +22,43 @@ private:
     End end;
 };
 
-// The channel set in which a destination's rows move to or from the image.
-ChannelFormat ImageFormatFor(int16_t rowCode) {
-    return rowCode == kFormatThree ? kFormatThree : rowCode == kFormatFour ? kFormatFour : kFormatOne;
+// How a destination's rows move to or from the image: the pixel kind they are in (-1 for
+// layouts that go as they are), and the channel set.
+struct RowLayout {
+    PixelKind kind;
+    ChannelFormat format;
+};
+
+RowLayout LayoutFor(const ImageFormat& d, int16_t rowCode) {
+    switch (d.bitsPerPixel) {
+        case 1:
+            return {kKindBilevel, kFormatOne};
+        case 8:
+            if (d.colorType == kColorPalette) return {kKindPalette, kFormatOne};
+            if (d.colorType == kColorGray) return {kKindGray, kFormatOne};
+            break;
+        case 24:
+            return {kKindRgb, kFormatThree};
+        case 32:
+            return {kKindFourChannel, kFormatFour};
+    }
+    return {-1, rowCode == kFormatThree  ? kFormatThree
+                : rowCode == kFormatFour ? kFormatFour
+                                         : kFormatOne};
+}
+
+// The image as it meets the rows: itself, or `view` converting between its kind and the rows'.
+// Returns nullptr when the view cannot be made.
+RasterImage* Present(RasterImage& image, const RowLayout& layout, const PaletteDescription& rows,
+                     int mode, std::unique_ptr<Palette>& palette, KindView& view) {
+    if (layout.kind < 0) return &image;
+    palette.reset();
+    if (layout.kind == kKindPalette) {
+        palette = MakePalette(rows);
+        if (!palette) return nullptr;
+    }
+    if (!NeedsConversion(image, layout.kind, palette.get())) return &image;
+    return view.Init(image, layout.kind, palette.get(), mode) == kImageOk ? &view : nullptr;
 }
 
 // A block of rows for one destination; four thirds when a mask plane rides with 24-bit rows.
@@ -56,6 +91,8 @@ int NPXRowImageDocFile::Read(RasterImage* sink, CProgressFunction* progress) {
         if (!file || !file->Open(modeRead)) return SetState(ImageOpenFailed);
         FileCloser closer(file);
         TransferRequest request;
+        PaletteDescription filePalette;  // lets rows of another kind be converted for the sink
+        request.palette = &filePalette;
         request.fileHandle = file->GetHandle();
         if (ReadBegin(&request) < 0) return SetState(ImageBadFile);
         EndHook end([&] { ReadEnd(&request); });
@@ -65,8 +102,13 @@ int NPXRowImageDocFile::Read(RasterImage* sink, CProgressFunction* progress) {
             request.current = static_cast<int16_t>(k);
             if (ReadFormatBegin(&request) < 0) return SetState(ImageBadFile);
             const ImageFormat& d = request.destinations[k];
-            ChannelFormat format = ImageFormatFor(request.rowCodes[k]);
-            if (!UsableDestination(d, format)) return SetState(ImageBadFile);
+            const RowLayout layout = LayoutFor(d, request.rowCodes[k]);
+            if (!UsableDestination(d, layout.format)) return SetState(ImageBadFile);
+            std::unique_ptr<Palette> rowsPalette;
+            KindView view;
+            RasterImage* target =
+                Present(*sink, layout, filePalette, kReduceDiffusion, rowsPalette, view);
+            if (!target) return SetState(ImageNoMemory);
             int blockRows = BlockHeight(d.bytesPerRow);
             auto rows = AllocateBlockRows(d, request.rowCodes[k], blockRows);
             if (!rows) return SetState(ImageNoMemory);
@@ -79,7 +121,7 @@ int NPXRowImageDocFile::Read(RasterImage* sink, CProgressFunction* progress) {
                 if (result == kHookCancelled) return SetState(ImageCancelled);
                 if (result < 0) return SetState(ImageBadFile);
                 Rect rect{0, static_cast<int16_t>(first), d.width, static_cast<int16_t>(first + n)};
-                if (sink->PutRect(rows.get(), d.bytesPerRow, rect, format, 1, 0))
+                if (target->PutRect(rows.get(), d.bytesPerRow, rect, layout.format, 1, 0))
                     return SetState(ImageSinkFailed);
                 scope.Report((first + n) * 100 / d.height);
                 if (scope.ShouldStop()) return SetState(ImageCancelled);
@@ -117,7 +159,7 @@ int NPXRowImageDocFile::Write(RasterImage* source, CProgressFunction* progress) 
                 s.colorType = kColorPalette;
                 s.bitsPerPixel = 8;
                 requestPalette.type = kColorPalette;
-                requestPalette.count = std::min<int16_t>(palette->count, kPaletteDescriptionEntries);
+                requestPalette.count = std::clamp<int16_t>(palette->count, 0, kPaletteDescriptionEntries);
                 std::copy_n(palette->entries.begin(), requestPalette.count, requestPalette.entries);
                 break;
             default:
@@ -139,8 +181,15 @@ int NPXRowImageDocFile::Write(RasterImage* source, CProgressFunction* progress) 
         for (int k = 0; k < count; ++k) {
             request.current = static_cast<int16_t>(k);
             const ImageFormat& d = request.destinations[k];
-            ChannelFormat format = ImageFormatFor(request.rowCodes[k]);
-            if (!UsableDestination(d, format)) return SetState(ImageBadFile);
+            const RowLayout layout = LayoutFor(d, request.rowCodes[k]);
+            if (!UsableDestination(d, layout.format)) return SetState(ImageBadFile);
+            // Pictures of another kind are converted; colour for an 8-bit file is reduced to
+            // the request's palette by the destination's reduction mode.
+            std::unique_ptr<Palette> rowsPalette;
+            KindView view;
+            RasterImage* from = Present(*source, layout, requestPalette,
+                                        request.reductionModes[k], rowsPalette, view);
+            if (!from) return SetState(ImageNoMemory);
             int blockRows = BlockHeight(d.bytesPerRow);
             if (WriteFormatBegin(&request) < 0) return SetState(ImageBadFile);
             auto rows = AllocateBlockRows(d, request.rowCodes[k], blockRows);
@@ -148,7 +197,7 @@ int NPXRowImageDocFile::Write(RasterImage* source, CProgressFunction* progress) 
             for (int first = 0; first < d.height; first += blockRows) {
                 int n = std::min(blockRows, d.height - first);
                 Rect rect{0, static_cast<int16_t>(first), d.width, static_cast<int16_t>(first + n)};
-                if (source->GetRect(rows.get(), d.bytesPerRow, rect, format, 1))
+                if (from->GetRect(rows.get(), d.bytesPerRow, rect, layout.format, 1))
                     return SetState(ImageSourceFailed);
                 request.rows = rows.get();
                 request.firstRow = static_cast<int16_t>(first);
@@ -185,10 +234,8 @@ int NPXRowImageDocFile::ReadInfo() {
         }
         std::unique_ptr<Palette> newPalette;
         if (model == kKindPalette) {
-            int n = std::clamp<int>(found.count, 0, kPaletteDescriptionEntries);
-            newPalette.reset(new (std::nothrow) Palette(n));
+            newPalette = MakePalette(found);
             if (!newPalette) return SetState(ImageNoMemory);
-            std::copy_n(found.entries, n, newPalette->entries.begin());
         }
         width = description.width;
         height = description.height;

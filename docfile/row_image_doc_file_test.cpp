@@ -144,6 +144,18 @@ protected:
     FakeRowDoc doc;
 };
 
+// An image that takes rows, or refuses them as one whose memory cannot be locked.
+class RefusingSink : public DibRaster {
+public:
+    explicit RefusingSink(bool r) : refuse(r) {}
+    int PutRows(const uint8_t* buffer, int stride, const Rect& rect, ChannelFormat format,
+                int flags) override {
+        return refuse ? SetError(kReasonNotOffered)
+                      : DibRaster::PutRows(buffer, stride, rect, format, flags);
+    }
+    bool refuse;
+};
+
 // A progress callback that stops after a given number of questions.
 class StopAfter : public SimpleProgress {
 public:
@@ -185,24 +197,24 @@ TEST_F(RowDocTest, ReadFailuresEndInTheirStateAndCloseTheFile) {
         int16_t begin;
         int failAt;
         int16_t rows;
-        PixelKind sinkKind;
+        bool refusingSink;
         int stopAfter;
         int state;
         int folded;
     };
-    for (Case c : {Case{"begin", kHookBadFile, 0, 0, kKindRgb, -1, ImageBadFile, ImageFailed},
-                   {"short read", 0, 2, kHookShortTransfer, kKindRgb, -1, ImageBadFile, ImageFailed},
-                   {"hook cancels", 0, 2, kHookCancelled, kKindRgb, -1, ImageCancelled, 1},
-                   {"sink refuses", 0, 0, 0, kKindGray, -1, ImageSinkFailed, ImageFailed},
-                   {"user cancels", 0, 0, 0, kKindRgb, 1, ImageCancelled, 1}}) {
+    for (Case c : {Case{"begin", kHookBadFile, 0, 0, false, -1, ImageBadFile, ImageFailed},
+                   {"short read", 0, 2, kHookShortTransfer, false, -1, ImageBadFile, ImageFailed},
+                   {"hook cancels", 0, 2, kHookCancelled, false, -1, ImageCancelled, 1},
+                   {"sink refuses", 0, 0, 0, true, -1, ImageSinkFailed, ImageFailed},
+                   {"user cancels", 0, 0, 0, false, 1, ImageCancelled, 1}}) {
         SCOPED_TRACE(c.what);
         opens = closes = doc.ends = 0;
         doc.blocks.clear();
         doc.beginResult = c.begin;
         doc.failAtBlock = c.failAt;
         doc.rowsResult = c.rows;
-        DibRaster sink;
-        sink.Create(c.sinkKind, 640, 150, nullptr);
+        RefusingSink sink(c.refusingSink);
+        sink.Create(kKindRgb, 640, 150, nullptr);
         StopAfter progress(c.stopAfter);
         EXPECT_EQ(doc.Read(&sink, &progress), c.folded);
         EXPECT_EQ(doc.GetState(), c.state);

@@ -1,6 +1,8 @@
 #include "docfile/transfer_request.h"
 
+#include <algorithm>
 #include <atomic>
+#include <new>
 
 int16_t NextPaletteIdentity() {
     static std::atomic<uint32_t> counter{0};
@@ -15,4 +17,11 @@ bool IsStandardCube(const PaletteDescription& palette) {
         if (palette.entries[i] != want) return false;
     }
     return true;
+}
+
+std::unique_ptr<Palette> MakePalette(const PaletteDescription& description) {
+    int n = std::clamp<int>(description.count, 0, kPaletteDescriptionEntries);
+    std::unique_ptr<Palette> palette(new (std::nothrow) Palette(n));
+    if (palette) std::copy_n(description.entries, n, palette->entries.begin());
+    return palette;
 }

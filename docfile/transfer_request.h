@@ -2,6 +2,7 @@
 // The record through which the row-based formats are driven: the layout of the rows, the
 // layouts stored in the file, and the current block of rows.
 #include <cstdint>
+#include <memory>
 
 #include "raster/palette.h"
 
@@ -38,6 +39,9 @@ struct PaletteDescription {
 };
 
 constexpr int16_t kCubePaletteIdentity = 1;
+
+// A palette of the description's entries; nullptr when memory is short.
+std::unique_ptr<Palette> MakePalette(const PaletteDescription& description);
 
 // A fresh identity number for a palette read from a file; process-wide, never the cube's.
 int16_t NextPaletteIdentity();
