@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "codec/cam_tables.h"
+#include "codec/cam_transform.h"
+#include "codec/picture_data.h"
 #include "common/prompt_service.h"
+#include "tools/camsim/cam_encoder.h"
 
 namespace {
 
@@ -141,6 +144,41 @@ TEST(CamPlaneDecoder, DcCategoriesTwelveToFifteenInBothTables) {
             ASSERT_EQ(p.Cb(b, i / 8, i % 8), expected[b]) << "block " << b;
         }
     }
+}
+
+TEST(CamPlaneDecoder, DecodesWhatTheSimulatorsEncoderCodes) {
+    // Large DC steps need the extension categories; AC values span every size.
+    CamCoefficients c{std::vector<CamBlock>(1800), std::vector<CamBlock>(300),
+                      std::vector<CamBlock>(300)};
+    const int32_t dcs[] = {3000, -3000, 9000, -20000, 12000, -12000, 100, 0};
+    for (size_t b = 0; b < c.y.size(); ++b) {
+        c.y[b][0] = dcs[b % std::size(dcs)];
+        c.y[b][kZigzag[1 + b % 63]] = static_cast<int32_t>(b % 2047) - 1023;
+    }
+    for (size_t b = 0; b < c.cb.size(); ++b) {
+        c.cb[b][0] = -dcs[b % std::size(dcs)];
+        c.cr[b][kZigzag[63]] = 5;
+    }
+    std::vector<uint8_t> quant = Quant(1);
+    CamPicture picture = EncodeCamCoefficients(c, quant.data(), quant.data());
+    std::vector<uint8_t> coded(picture.bytes.begin() + kPictureHeaderSize, picture.bytes.end());
+    coded.resize(UnstuffCodedData(coded.data(), coded.size()));
+    Planes p = Decode(coded, quant.data());
+
+    // Each block's samples are the transform of the coefficients that were coded.
+    auto expectBlock = [](const CamBlock& block, auto sample, int bias) {
+        int64_t f[64];
+        std::copy(block.begin(), block.end(), f);
+        std::vector<uint8_t> expected(64);
+        InverseTransformWide(f, expected.data(), 8, static_cast<uint8_t>(bias));
+        for (int i = 0; i < 64; ++i) ASSERT_EQ(sample(i / 8, i % 8), expected[i]);
+    };
+    for (int b : {0, 1, 2, 3, 4, 5, 6, 7, 100, 1799})
+        expectBlock(
+            c.y[b], [&](int r, int col) { return p.Y(b, r, col); }, 0x80);
+    for (int b : {0, 3, 5, 299})
+        expectBlock(
+            c.cb[b], [&](int r, int col) { return static_cast<uint8_t>(p.Cb(b, r, col)); }, 0);
 }
 
 TEST(CamPlaneDecoder, ZeroRunPastTheLastCoefficientEndsTheBlock) {

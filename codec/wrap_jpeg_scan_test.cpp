@@ -135,3 +135,9 @@ TEST_F(WrapJpegScanTest, BlockWithoutAWholeHeaderIsRefused) {
     EXPECT_TRUE(Wrap(scan).empty());
     EXPECT_EQ(WrapJpegScan(nullptr), nullptr);
 }
+
+TEST(HeadedScanFromJpeg, TakesOnlyTheCamerasKindOfJpeg) {
+    std::vector<uint8_t> rgb = MakeScene(320, 240, 2);
+    EXPECT_TRUE(HeadedScanFromJpeg(CompressBaselineJpeg(rgb.data(), 320, 240, 85)).empty());
+    EXPECT_TRUE(HeadedScanFromJpeg({0xFF, 0xD8, 0xFF}).empty());
+}
