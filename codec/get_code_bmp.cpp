@@ -19,9 +19,9 @@ MemoryBlock DecodeCopy(uint8_t* copy, size_t total) {
     QuantTableToNatural(lumaQuant, lumaQuant);
     QuantTableToNatural(chromaQuant, chromaQuant);
 
-    MemoryBlock planeBlock = AllocateBlock(kCamPlaneBytes, false);
+    UniqueBlock planeBlock(AllocateBlock(kCamPlaneBytes, false));
     if (!planeBlock) return nullptr;
-    auto* planes = static_cast<uint8_t*>(LockBlock(planeBlock));
+    auto* planes = static_cast<uint8_t*>(LockBlock(planeBlock.get()));
     CamPlaneDecoder decoder(copy + kPictureHeaderSize, coded);
     decoder.DecodeLuminance(lumaQuant, planes);
     decoder.DecodeChrominance(chromaQuant, reinterpret_cast<int8_t*>(planes + kCamLumaBytes));
@@ -41,8 +41,7 @@ MemoryBlock DecodeCopy(uint8_t* copy, size_t total) {
                          -kRow, ChannelOrder::kBgr);
         UnlockBlock(dib);
     }
-    UnlockBlock(planeBlock);
-    FreeBlock(planeBlock);
+    UnlockBlock(planeBlock.get());
     return dib;
 }
 
@@ -54,17 +53,16 @@ MemoryBlock GetCodeBmpM(MemoryBlock picture, CProgressFunction*) {
     if (!ProbePictureData(picture, &size, &kind) || kind != kPictureKindCam) return nullptr;
     const auto* data = static_cast<const uint8_t*>(LockBlock(picture));
     if (!data) return nullptr;
-    // The decoder uses the sum of the lengths in 16 bits, as the camera's own software does.
-    size_t total = CamCodedLength(data) & 0xFFFF;
-    MemoryBlock copyBlock = AllocateBlock(kPictureHeaderSize + total);
+    // The lengths are summed in 16 bits: data beyond 65535 coded bytes is cut off there.
+    const size_t total = CamCodedLength(data) & 0xFFFF;
     MemoryBlock dib = nullptr;
-    if (copyBlock) {
-        auto* copy = static_cast<uint8_t*>(LockBlock(copyBlock));
+    UniqueBlock copy(AllocateBlock(kPictureHeaderSize + total));
+    if (copy) {
+        auto* bytes = static_cast<uint8_t*>(LockBlock(copy.get()));
         // A block shorter than its lengths say leaves the rest of the copy zero.
-        std::memcpy(copy, data, std::min(BlockSize(picture), kPictureHeaderSize + total));
-        dib = DecodeCopy(copy, total);
-        UnlockBlock(copyBlock);
-        FreeBlock(copyBlock);
+        std::memcpy(bytes, data, std::min(BlockSize(picture), kPictureHeaderSize + total));
+        dib = DecodeCopy(bytes, total);
+        UnlockBlock(copy.get());
     }
     UnlockBlock(picture);
     return dib;

@@ -1,16 +1,10 @@
 #pragma once
-// Test helpers: memory blocks made from and read back into byte vectors, freed on scope exit.
+// Test helpers: memory blocks made from and read back into byte vectors.
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "platform/memory_block.h"
-
-struct BlockFreer {
-    void operator()(void* block) const { FreeBlock(block); }
-};
-using UniqueBlock = std::unique_ptr<void, BlockFreer>;
 
 inline UniqueBlock MakeBlock(const std::vector<uint8_t>& bytes) {
     UniqueBlock block(AllocateBlock(bytes.size()));

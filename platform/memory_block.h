@@ -5,6 +5,7 @@
 // table; for a block allocated elsewhere the allocator's usable size stands in.
 
 #include <cstddef>
+#include <memory>
 
 using MemoryBlock = void*;
 
@@ -21,3 +22,9 @@ void FreeBlock(MemoryBlock block);
 // Test aid: allocations and resizes of more than `limit` bytes fail until the limit is
 // lifted with SIZE_MAX, so out-of-memory paths can be exercised.
 void SetBlockAllocationLimit(std::size_t limit);
+
+// Owns a block inside a function and frees it on every way out; release() hands it on.
+struct BlockFreer {
+    void operator()(MemoryBlock block) const { FreeBlock(block); }
+};
+using UniqueBlock = std::unique_ptr<void, BlockFreer>;
