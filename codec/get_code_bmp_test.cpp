@@ -8,7 +8,7 @@
 #include "codec/cam_decoder.h"
 #include "codec/picture_codec.h"
 #include "codec/picture_data.h"
-#include "codec/test_blocks.h"
+#include "codec/test_support.h"
 #include "codec/tone_tables.h"
 #include "common/byte_order.h"
 #include "common/prompt_service.h"

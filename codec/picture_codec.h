@@ -1,8 +1,13 @@
 #pragma once
 // Camera picture data to image files: the CAM-format decoder and the wrapping of headed JPEG
 // scans into JFIF files. Blocks handed back are the caller's to free.
+#include <cstddef>
+#include <cstdint>
+
 #include "common/progress.h"
 #include "platform/memory_block.h"
+
+class NPXFile;
 
 // Decodes CAM-format picture data into a 320 x 240 24-bit packed bitmap. The input block is
 // neither changed nor freed; the progress callback is accepted and not used. Returns nullptr for
@@ -13,3 +18,14 @@ extern "C" MemoryBlock GetCodeBmpM(MemoryBlock picture, CProgressFunction* progr
 // of the input's size plus 473 bytes; nullptr when the block is too short for its header or
 // memory is short. The input block is left to the caller.
 MemoryBlock WrapJpegScan(MemoryBlock scan);
+
+// Results of WritePictureFile.
+constexpr int kPictureWritten = 0;
+constexpr int kPictureNoMemory = 2;    // memory short, or the picture would not decode
+constexpr int kPictureNotWritten = 3;  // the file would not open, a write fell short, or the
+                                       // data is of no known kind
+
+// Writes camera picture data to a file (created, read and write): a JPEG file as it is, a
+// headed scan wrapped into a JPEG file, CAM data decoded into a BMP file. The file is closed
+// on every path after it opened.
+int WritePictureFile(NPXFile* file, const uint8_t* data, size_t size);

@@ -5,6 +5,7 @@
 
 #include "codec/cam_colour.h"
 #include "codec/tone_tables.h"
+#include "docfile/npx_file.h"
 #include "raster/dib_header.h"
 
 namespace {
@@ -73,4 +74,21 @@ MemoryBlock ConvertThumbnailRGBToDIB(MemoryBlock rgb) {
     UnlockBlock(rgb);
     UnlockBlock(dib);
     return dib;
+}
+
+int WriteThumbnailBmp(NPXFile* file, const uint8_t* rgb, size_t size) {
+    // A short block is refused before the file is touched rather than read past its end.
+    if (!rgb || size < kThumbnailRgbBytes) return kThumbnailShort;
+    if (!file || !file->Open(modeCreate | modeReadWrite)) return kThumbnailNotOpened;
+    FileCloser closer(file);
+    constexpr size_t kPixels = kBmpFileHeaderSize + kDibHeaderSize;
+    uint8_t bytes[kPixels + kThumbnailRgbBytes];
+    WriteBmpFileHeader(bytes, sizeof bytes, kPixels);
+    WriteDibHeader(bytes + kBmpFileHeaderSize, {.width = kThumbnailWidth,
+                                                .height = kThumbnailHeight,
+                                                .bitCount = 24,
+                                                .imageSize = kThumbnailRgbBytes,
+                                                .pixelsPerMetre = 2854});
+    WriteBottomUpBgr(rgb, bytes + kPixels);
+    return WriteAll(file, bytes, sizeof bytes) ? kThumbnailWritten : kThumbnailShort;
 }

@@ -7,6 +7,8 @@
 
 #include "platform/memory_block.h"
 
+class NPXFile;
+
 constexpr int kThumbnailWidth = 52;
 constexpr int kThumbnailHeight = 36;
 constexpr size_t kThumbnailRowBytes = kThumbnailWidth * 3;
@@ -25,3 +27,12 @@ void ToneMapReadyThumbnail(uint8_t* samples, size_t count);
 // A new 24-bit packed bitmap of a ThumbnailRgb block, which is left unchanged; nullptr when the
 // input is shorter than a thumbnail or memory is short.
 extern "C" MemoryBlock ConvertThumbnailRGBToDIB(MemoryBlock rgb);
+
+// Results of WriteThumbnailBmp.
+constexpr int kThumbnailWritten = 0;
+constexpr int kThumbnailShort = 2;      // fewer bytes written than the file has, or a block too
+                                        // short for a thumbnail
+constexpr int kThumbnailNotOpened = 3;  // the file would not open (create, read and write)
+
+// Writes a ThumbnailRgb of `size` bytes as a 5670-byte BMP file and closes the file.
+int WriteThumbnailBmp(NPXFile* file, const uint8_t* rgb, size_t size);

@@ -6,9 +6,10 @@
 #include <cmath>
 #include <vector>
 
-#include "codec/test_blocks.h"
+#include "codec/test_support.h"
 #include "codec/tone_tables.h"
 #include "common/byte_order.h"
+#include "docfile/test_peers.h"
 #include "tools/camsim/test_scene.h"
 #include "tools/camsim/thumbnail_maker.h"
 
@@ -165,4 +166,47 @@ TEST(ConvertThumbnailRGBToDIB, ShortInputOrShortMemoryGivesNothing) {
     MemoryBlock out = ConvertThumbnailRGBToDIB(in.get());
     SetBlockAllocationLimit(SIZE_MAX);
     EXPECT_EQ(out, nullptr);
+}
+
+TEST(WriteThumbnailBmp, WritesABmpFileThatPillowReads) {
+    std::vector<uint8_t> rgb = MakeScene(52, 36, 8);
+    TestFile file;
+    ASSERT_EQ(WriteThumbnailBmp(&file, rgb.data(), rgb.size()), kThumbnailWritten);
+    EXPECT_EQ(file.closes, 1);
+    std::vector<uint8_t> bytes = file.Bytes();
+    ASSERT_EQ(bytes.size(), 5670u);
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[1], 'M');
+    // File size, reserved, pixel offset, then the information header.
+    const uint32_t fields[] = {5670, 0, 54, 40, 52, 36};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(ReadLe32(&bytes[2 + 4 * i]), fields[i]) << i;
+    EXPECT_EQ(ReadLe16(&bytes[26]), 1);
+    EXPECT_EQ(ReadLe16(&bytes[28]), 24);
+    const uint32_t rest[] = {0, 5616, 2854, 2854, 0, 0};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(ReadLe32(&bytes[30 + 4 * i]), rest[i]) << i;
+
+    TempDir dir;
+    WriteBytes(dir.Path("thumb.bmp"), bytes);
+    RgbPicture read;
+    ASSERT_TRUE(PillowRead(dir.Path("thumb.bmp"), &read));
+    EXPECT_EQ(read.width, 52);
+    EXPECT_EQ(read.height, 36);
+    EXPECT_TRUE(read.rgb == rgb);
+}
+
+TEST(WriteThumbnailBmp, FailuresAndTheirCodes) {
+    std::vector<uint8_t> rgb(kThumbnailRgbBytes, 9);
+    TestFile refusing;
+    refusing.refuseOpen = true;
+    EXPECT_EQ(WriteThumbnailBmp(&refusing, rgb.data(), rgb.size()), kThumbnailNotOpened);
+
+    TestFile shortWrites;
+    shortWrites.shortWrites = true;
+    EXPECT_EQ(WriteThumbnailBmp(&shortWrites, rgb.data(), rgb.size()), kThumbnailShort);
+    EXPECT_EQ(shortWrites.closes, 1);
+
+    // A block too short for a thumbnail is refused before the file is touched.
+    TestFile untouched;
+    EXPECT_EQ(WriteThumbnailBmp(&untouched, rgb.data(), rgb.size() - 1), kThumbnailShort);
+    EXPECT_EQ(untouched.opens, 0);
 }

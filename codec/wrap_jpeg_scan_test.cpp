@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "codec/picture_codec.h"
 #include "codec/picture_data.h"
-#include "codec/test_blocks.h"
+#include "codec/test_support.h"
 #include "common/byte_order.h"
+#include "docfile/test_peers.h"
 #include "tools/camsim/headed_jpeg_scan.h"
 #include "tools/camsim/test_scene.h"
 
@@ -40,26 +38,6 @@ class WrapJpegScanTest : public testing::Test {
 std::vector<uint8_t>* WrapJpegScanTest::jpeg_;
 std::vector<uint8_t>* WrapJpegScanTest::scan_;
 
-std::string TempDir() {
-    char pattern[] = "/tmp/wrapjpegXXXXXX";
-    return mkdtemp(pattern);
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Output(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    return pclose(pipe) == 0 ? out : "failed: " + out;
-}
-
 }  // namespace
 
 TEST_F(WrapJpegScanTest, LaysOutAJfifFileAroundTheScan) {
@@ -88,25 +66,26 @@ TEST_F(WrapJpegScanTest, LaysOutAJfifFileAroundTheScan) {
 }
 
 TEST_F(WrapJpegScanTest, WrappedFileDecodesLikeTheJpegTheScanCameFrom) {
-    std::string dir = TempDir();
-    WriteFile(dir + "/original.jpg", *jpeg_);
-    WriteFile(dir + "/wrapped.jpg", Wrap(*scan_));
+    TempDir dir;
+    WriteBytes(dir.Path("original.jpg"), *jpeg_);
+    WriteBytes(dir.Path("wrapped.jpg"), Wrap(*scan_));
 
-    std::string original = Output("djpeg -ppm " + dir + "/original.jpg");
-    std::string wrapped = Output("djpeg -ppm " + dir + "/wrapped.jpg");
-    ASSERT_EQ(original.size(), 15u + 640 * 480 * 3) << original.substr(0, 60);
-    EXPECT_TRUE(original == wrapped);
+    RgbPicture original, wrapped;
+    for (const char* name : {"original", "wrapped"})
+        ASSERT_TRUE(RunCommand("djpeg -ppm -outfile " + dir.Path(std::string(name) + ".ppm") + " " +
+                               dir.Path(std::string(name) + ".jpg")));
+    ASSERT_TRUE(ReadPnm(dir.Path("original.ppm"), &original));
+    ASSERT_TRUE(ReadPnm(dir.Path("wrapped.ppm"), &wrapped));
+    EXPECT_EQ(wrapped.width, 640);
+    EXPECT_EQ(wrapped.height, 480);
+    EXPECT_TRUE(original.rgb == wrapped.rgb);
 
-    // Debian's own Python, which has Pillow.
-    std::string pillow = Output(
-        "/usr/bin/python3 -c \"import sys; from PIL import Image; "
-        "a = Image.open(sys.argv[1]); b = Image.open(sys.argv[2]); "
-        "print(b.format, b.size, b.mode, a.tobytes() == b.tobytes())\" " +
-        dir + "/original.jpg " + dir + "/wrapped.jpg");
-    EXPECT_EQ(pillow, "JPEG (640, 480) RGB True\n");
-    std::remove((dir + "/original.jpg").c_str());
-    std::remove((dir + "/wrapped.jpg").c_str());
-    std::remove(dir.c_str());
+    ASSERT_TRUE(PillowRead(dir.Path("original.jpg"), &original));
+    ASSERT_TRUE(PillowRead(dir.Path("wrapped.jpg"), &wrapped));
+    EXPECT_EQ(wrapped.mode, "RGB");
+    EXPECT_EQ(wrapped.width, 640);
+    EXPECT_EQ(wrapped.height, 480);
+    EXPECT_TRUE(original.rgb == wrapped.rgb);
 }
 
 TEST_F(WrapJpegScanTest, ScanLengthBeyondTheBlockIsCutToTheBlock) {

@@ -44,10 +44,6 @@ void FillReductionPalette(PaletteDescription* palette) {
     }
 }
 
-bool WriteAll(NPXFile* file, const void* data, size_t size) {
-    return file->Write(data, static_cast<int32_t>(size)) == static_cast<int32_t>(size);
-}
-
 }  // namespace
 
 std::unique_ptr<NPXDocumentFile> NPXBMPImageDocFile::Clone() const {

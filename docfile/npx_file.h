@@ -1,5 +1,6 @@
 #pragma once
 // File objects: the one way documents reach their bytes, on disk or in memory.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,6 +49,12 @@ protected:
     NPXFile() = default;
     NPXFile(const NPXFile&) = default;
 };
+
+// Writes the whole range at the file's position; false when the file took fewer bytes.
+inline bool WriteAll(NPXFile* file, const void* data, size_t size) {
+    return size <= INT32_MAX &&
+           file->Write(data, static_cast<int32_t>(size)) == static_cast<int32_t>(size);
+}
 
 // Closes a file object when an operation ends, whichever way it ends.
 class FileCloser {
