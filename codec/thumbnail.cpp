@@ -7,6 +7,7 @@
 #include "codec/tone_tables.h"
 #include "docfile/npx_file.h"
 #include "raster/dib_header.h"
+#include "raster/pixel_kind.h"
 
 namespace {
 
@@ -17,13 +18,9 @@ uint8_t ThumbnailTone(int v) {
 // Copies the rows bottom first with red and blue exchanged, as bitmaps store them.
 void WriteBottomUpBgr(const uint8_t* rgb, uint8_t* out) {
     for (int r = 0; r < kThumbnailHeight; ++r) {
-        const uint8_t* in = rgb + (kThumbnailHeight - 1 - r) * kThumbnailRowBytes;
         uint8_t* row = out + r * kThumbnailRowBytes;
-        for (size_t i = 0; i < kThumbnailRowBytes; i += 3) {
-            row[i] = in[i + 2];
-            row[i + 1] = in[i + 1];
-            row[i + 2] = in[i];
-        }
+        std::memcpy(row, rgb + (kThumbnailHeight - 1 - r) * kThumbnailRowBytes, kThumbnailRowBytes);
+        SwapRedBlue(row, kThumbnailWidth, kFormatThree);
     }
 }
 
