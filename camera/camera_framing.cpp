@@ -1,0 +1,226 @@
+// Framing of the camera link: every exchange opens with an enquiry; a command is answered by
+// the one's complement of its byte sum; data comes in blocks of STX, a big-endian length of
+// up to 128, the data, an ETX or ETB trailer and a checksum, each acknowledged by the host.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "camera/camera_error.h"
+#include "camera/camera_photo_source.h"
+#include "common/byte_order.h"
+
+namespace {
+
+constexpr uint8_t kEnq = 0x05;
+constexpr uint8_t kAck = 0x06;
+constexpr uint8_t kRej = 0x0F;
+constexpr uint8_t kStart = 0x12;
+constexpr uint8_t kCan = 0x18;
+constexpr uint8_t kStx = 0x02;
+constexpr uint8_t kEtx = 0x03;
+constexpr uint8_t kEtb = 0x17;
+
+constexpr uint32_t kAnswerTimeoutMs = 2000;  // enquiry answers and checksum echoes
+constexpr uint32_t kEnquiryPauseMs = 100;
+constexpr int kEnquiryAttempts = 3;
+constexpr int kCommandAttempts = 3;
+constexpr int kBlockReceptions = 2;
+// Models from this byte on cannot stop a transfer midway.
+constexpr uint8_t kFirstModelWithoutCancel = 0xA0;
+
+uint8_t ByteSum(const uint8_t* bytes, std::size_t count) {
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < count; ++i) sum += bytes[i];
+    return static_cast<uint8_t>(sum);
+}
+
+uint8_t Complement(unsigned sum) { return static_cast<uint8_t>(0xFF - (sum & 0xFF)); }
+
+// Progress counts in units of 100 bytes.
+int ProgressUnits(uint64_t bytes) {
+    return static_cast<int>(std::min<uint64_t>(bytes / 100, INT_MAX));
+}
+
+}  // namespace
+
+SourceResult CameraPhotoSource::MapPortStatus(PortStatus status, uint32_t error) {
+    switch (status) {
+        case kPortOk: return kSourceOk;
+        case kPortBusy: cameraError_ = kCameraBusy; break;
+        case kPortNotOpen: cameraError_ = kCameraNoPort; break;
+        case kPortTimeout: cameraError_ = kCameraNotResponding; break;
+        case kPortSystemError: cameraError_ = error; return kSourceSystemError;
+        case kPortStringTooLong: cameraError_ = kCameraProtocolError; break;
+        default: cameraError_ = kCameraProtocolError; break;  // never reported as success
+    }
+    return kSourceCameraError;
+}
+
+SourceResult CameraPhotoSource::PortFailure(PortStatus status) {
+    return MapPortStatus(status, port_.TakeLastError());
+}
+
+SourceResult CameraPhotoSource::ProtocolError() {
+    cameraError_ = kCameraProtocolError;
+    return kSourceCameraError;
+}
+
+SourceResult CameraPhotoSource::SendControlByte(uint8_t byte) {
+    PortStatus s = port_.WriteBlock(&byte, 1);
+    return s ? PortFailure(s) : kSourceOk;
+}
+
+SourceResult CameraPhotoSource::Enquire() {
+    for (int attempt = 1; attempt <= kEnquiryAttempts; ++attempt) {
+        if (SourceResult r = SendControlByte(kEnq)) return r;
+        uint8_t answer = 0;
+        std::size_t got = 0;
+        PortStatus s = port_.ReadBlock(&answer, 1, &got, kAnswerTimeoutMs);
+        if (s == kPortOk && answer == kAck) return kSourceOk;
+        if (s == kPortOk && answer != kRej) return ProtocolError();
+        if (s != kPortOk && s != kPortTimeout) return PortFailure(s);
+        port_.Delay(kEnquiryPauseMs);
+    }
+    cameraError_ = kCameraNotResponding;
+    return kSourceCameraError;
+}
+
+SourceResult CameraPhotoSource::SendCommand(const uint8_t* bytes, std::size_t count) {
+    PortStatus echoStatus = kPortOk;
+    uint32_t echoError = 0;
+    for (int attempt = 1; attempt <= kCommandAttempts; ++attempt) {
+        if (SourceResult r = Enquire()) return r;
+        if (count == 0) return kSourceOk;
+        if (PortStatus s = port_.WriteBlock(bytes, count)) return PortFailure(s);
+        uint8_t echo = 0;
+        std::size_t got = 0;
+        echoStatus = port_.ReadBlock(&echo, 1, &got, kAnswerTimeoutMs);
+        echoError = port_.TakeLastError();
+        if (echoStatus == kPortOk) {
+            if (echo == Complement(ByteSum(bytes, count))) return SendControlByte(kAck);
+            if (SourceResult r = SendControlByte(kRej)) return r;
+        }
+    }
+    // Three wrong echoes mean the camera never took the command as sent.
+    if (echoStatus == kPortOk) return ProtocolError();
+    return MapPortStatus(echoStatus, echoError);
+}
+
+SourceResult CameraPhotoSource::ReadReply(uint8_t* buffer, std::size_t count, uint32_t timeoutMs) {
+    std::size_t got = 0;
+    PortStatus s = port_.ReadBlock(buffer, count, &got, timeoutMs);
+    return s ? PortFailure(s) : kSourceOk;
+}
+
+SourceResult CameraPhotoSource::ReadStringReply(uint8_t* buffer, std::size_t capacity,
+                                                uint32_t timeoutMs) {
+    PortStatus s = port_.ReadString(buffer, capacity, timeoutMs);
+    return s ? PortFailure(s) : kSourceOk;
+}
+
+SourceResult CameraPhotoSource::CommandWithReply(const uint8_t* command, std::size_t commandCount,
+                                                 uint8_t* reply, std::size_t replyCount,
+                                                 uint32_t timeoutMs) {
+    if (SourceResult r = SendCommand(command, commandCount)) return r;
+    return ReadReply(reply, replyCount, timeoutMs);
+}
+
+SourceResult CameraPhotoSource::CommandWithString(const uint8_t* command,
+                                                  std::size_t commandCount, uint8_t* reply,
+                                                  std::size_t capacity, uint32_t timeoutMs) {
+    if (SourceResult r = SendCommand(command, commandCount)) return r;
+    return ReadStringReply(reply, capacity, timeoutMs);
+}
+
+SourceResult CameraPhotoSource::ReceiveBlock(std::size_t* length, uint32_t timeoutMs,
+                                             CProgressFunction* progress) {
+    *length = 0;
+    for (int reception = 1;; ++reception) {
+        uint8_t header[3];  // STX and the length
+        if (SourceResult r = ReadReply(header, 1, timeoutMs)) return r;
+        if (header[0] != kStx) {
+            port_.Purge();
+            return ProtocolError();
+        }
+        if (SourceResult r = ReadReply(header + 1, 2, timeoutMs)) return r;
+        std::size_t n = ReadBe16(header + 1);
+        if (n > kBlockCapacity) {
+            port_.Purge();
+            return ProtocolError();
+        }
+        if (n > 0)
+            if (SourceResult r = ReadReply(blockArea_, n, timeoutMs)) return r;
+        uint8_t trailer[2];  // trailer byte and checksum
+        if (SourceResult r = ReadReply(trailer, 1, timeoutMs)) return r;
+        if (trailer[0] != kEtx && trailer[0] != kEtb) {
+            port_.Purge();
+            return ProtocolError();
+        }
+        if (SourceResult r = ReadReply(trailer + 1, 1, timeoutMs)) return r;
+
+        if (progress && ModelByte() < kFirstModelWithoutCancel && progress->IsCancelled()) {
+            SendControlByte(kCan);
+            return kSourceCancelled;
+        }
+        unsigned sum = ByteSum(header + 1, 2) + ByteSum(blockArea_, n) + trailer[0];
+        if (trailer[1] == Complement(sum)) {
+            SourceResult r = SendControlByte(kAck);
+            if (r == kSourceOk) *length = n;
+            return r;
+        }
+        if (SourceResult r = SendControlByte(kRej)) return r;
+        // A block that fails twice is not taken as good.
+        if (reception == kBlockReceptions) return ProtocolError();
+    }
+}
+
+SourceResult CameraPhotoSource::ReceiveData(MemoryBlock* block, uint32_t timeoutMs,
+                                            CProgressFunction* progress) {
+    *block = nullptr;
+    if (!collection_) collection_.reset(new (std::nothrow) uint8_t[kCollectionCapacity]);
+    // Data that does not fit is still received to its end, so the camera finishes normally.
+    bool tooLarge = !collection_;
+    uint64_t total = 0;
+    for (;;) {
+        std::size_t n = 0;
+        if (SourceResult r = ReceiveBlock(&n, timeoutMs, progress))
+            return tooLarge ? kSourceNoMemory : r;
+        if (!tooLarge && total + n > kCollectionCapacity) tooLarge = true;
+        if (!tooLarge && n > 0) std::memcpy(collection_.get() + total, blockArea_, n);
+        total += n;
+        if (progress) progress->SetPosition(ProgressUnits(total));
+        if (n == 0) break;
+    }
+    if (tooLarge) return kSourceNoMemory;
+    MemoryBlock result = AllocateBlock(total, false);
+    if (!result) return kSourceNoMemory;
+    if (total > 0) std::memcpy(LockBlock(result), collection_.get(), total);
+    UnlockBlock(result);
+    *block = result;
+    return kSourceOk;
+}
+
+SourceResult CameraPhotoSource::TransferCommand(const uint8_t* command, std::size_t count,
+                                                MemoryBlock* block, uint32_t timeoutMs,
+                                                CProgressFunction* progress) {
+    *block = nullptr;
+    if (speedSetting_ == 0) {
+        for (int index = 5; index >= 1; --index)
+            if (SetLinkSpeed(index) == kSourceOk) break;
+    } else {
+        SetLinkSpeed(speedSetting_);
+    }
+    SourceResult r = SendCommand(command, count);
+    if (r == kSourceOk) {
+        uint8_t start = kStart;
+        PortStatus s = port_.WriteBlock(&start, 1);
+        r = s ? PortFailure(s) : ReceiveData(block, timeoutMs, progress);
+    }
+    // The way back to 9600 baud must not hide why the transfer failed.
+    uint32_t transferError = cameraError_;
+    SetLinkSpeed(1);
+    if (r != kSourceOk) cameraError_ = transferError;
+    if (r == kSourceOk && progress && progress->IsCancelled()) r = kSourceCancelled;
+    return r;
+}
