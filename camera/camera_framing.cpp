@@ -149,22 +149,21 @@ SourceResult CameraPhotoSource::ReceiveBlock(std::size_t* length, uint32_t timeo
             port_.Purge();
             return ProtocolError();
         }
-        if (n > 0)
-            if (SourceResult r = ReadReply(blockArea_, n, timeoutMs)) return r;
-        uint8_t trailer[2];  // trailer byte and checksum
-        if (SourceResult r = ReadReply(trailer, 1, timeoutMs)) return r;
-        if (trailer[0] != kEtx && trailer[0] != kEtb) {
+        // The data, trailer and checksum come back to back: one read takes them all.
+        uint8_t body[kBlockCapacity + 2];
+        if (SourceResult r = ReadReply(body, n + 2, timeoutMs)) return r;
+        uint8_t trailer = body[n];
+        if (trailer != kEtx && trailer != kEtb) {
             port_.Purge();
             return ProtocolError();
         }
-        if (SourceResult r = ReadReply(trailer + 1, 1, timeoutMs)) return r;
-
+        std::memcpy(blockArea_, body, n);
         if (progress && ModelByte() < kFirstModelWithoutCancel && progress->IsCancelled()) {
             SendControlByte(kCan);
             return kSourceCancelled;
         }
-        unsigned sum = ByteSum(header + 1, 2) + ByteSum(blockArea_, n) + trailer[0];
-        if (trailer[1] == Complement(sum)) {
+        unsigned sum = ByteSum(header + 1, 2) + ByteSum(body, n + 1);
+        if (body[n + 1] == Complement(sum)) {
             SourceResult r = SendControlByte(kAck);
             if (r == kSourceOk) *length = n;
             return r;

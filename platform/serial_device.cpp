@@ -171,11 +171,15 @@ int ReadSerial(SerialHandle handle, void* buffer, std::size_t count, const Seria
         ssize_t n = read(handle, out + *got, count - *got);
         if (n > 0) {
             *got += static_cast<std::size_t>(n);
+            if (*got == count) break;
+        } else if (n == 0) {
+            return EIO;  // the other end hung up
+        } else if (errno == EINTR) {
             continue;
+        } else if (errno != EAGAIN) {
+            return errno;
         }
-        if (n == 0) return EIO;  // the other end hung up
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN) return errno;
+        // The rest is still on its way: wait for it rather than ask again at once.
         int wait = MsUntil(deadline);
         if (timeouts.readInterval != 0 && *got > 0 && timeouts.readInterval < unsigned(wait))
             wait = static_cast<int>(timeouts.readInterval);
