@@ -33,6 +33,15 @@ bool StartCamera(CamsimProcess* camera, benchmark::State& state) {
     return false;
 }
 
+// The camera and the link to it at 9600 baud, its model known.
+bool ConnectLink(CamsimProcess* camera, LinkProbe* link, benchmark::State& state) {
+    if (!StartCamera(camera, state)) return false;
+    setenv("DORVELT_COM1", camera->DevicePath().c_str(), 1);
+    if (link->Port().Open(1) == kPortOk && link->Identify() == kSourceOk) return true;
+    state.SkipWithError("no link to the camera");
+    return false;
+}
+
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -46,11 +55,8 @@ void Report(benchmark::State& state, double seconds, std::size_t bytes) {
 // The whole data command: speed raised, data, speed back to 9600.
 void TransferCommand115200(benchmark::State& state) {
     CamsimProcess camera;
-    if (!StartCamera(&camera, state)) return;
-    setenv("DORVELT_COM1", camera.DevicePath().c_str(), 1);
     LinkProbe link;
-    link.Port().Open(1);
-    link.Identify();
+    if (!ConnectLink(&camera, &link, state)) return;
     link.SetSpeedSetting(5);
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -66,11 +72,8 @@ BENCHMARK(TransferCommand115200)->Iterations(1)->UseManualTime()->Unit(benchmark
 // The data blocks alone, the line already at 115200 baud.
 void DataBlocks115200(benchmark::State& state) {
     CamsimProcess camera;
-    if (!StartCamera(&camera, state)) return;
-    setenv("DORVELT_COM1", camera.DevicePath().c_str(), 1);
     LinkProbe link;
-    link.Port().Open(1);
-    link.Identify();
+    if (!ConnectLink(&camera, &link, state)) return;
     if (link.SetLinkSpeed(5) != kSourceOk) state.SkipWithError("no 115200 baud");
     static const uint8_t kCommand[] = {'M', 'G'};
     static const uint8_t kStart = 0x12;
