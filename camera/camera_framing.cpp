@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "camera/camera_error.h"
 #include "camera/camera_photo_source.h"
 #include "common/byte_order.h"
 
@@ -48,13 +47,13 @@ SourceResult CameraPhotoSource::MapPortStatus(PortStatus status, uint32_t error)
     switch (status) {
         case kPortOk: return kSourceOk;
         case kPortBusy: cameraError_ = kCameraBusy; break;
-        case kPortNotOpen: cameraError_ = kCameraNoPort; break;
-        case kPortTimeout: cameraError_ = kCameraNotResponding; break;
+        case kPortNotOpen: cameraError_ = kCameraNotFound; break;
+        case kPortTimeout: cameraError_ = kCameraNoAnswer; break;
         case kPortSystemError: cameraError_ = error; return kSourceSystemError;
         case kPortStringTooLong: cameraError_ = kCameraProtocolError; break;
         default: cameraError_ = kCameraProtocolError; break;  // never reported as success
     }
-    return kSourceCameraError;
+    return kSourceFailed;
 }
 
 SourceResult CameraPhotoSource::PortFailure(PortStatus status) {
@@ -63,7 +62,7 @@ SourceResult CameraPhotoSource::PortFailure(PortStatus status) {
 
 SourceResult CameraPhotoSource::ProtocolError() {
     cameraError_ = kCameraProtocolError;
-    return kSourceCameraError;
+    return kSourceFailed;
 }
 
 SourceResult CameraPhotoSource::SendControlByte(uint8_t byte) {
@@ -82,8 +81,8 @@ SourceResult CameraPhotoSource::Enquire() {
         if (s != kPortOk && s != kPortTimeout) return PortFailure(s);
         port_.Delay(kEnquiryPauseMs);
     }
-    cameraError_ = kCameraNotResponding;
-    return kSourceCameraError;
+    cameraError_ = kCameraNoAnswer;
+    return kSourceFailed;
 }
 
 SourceResult CameraPhotoSource::SendCommand(const uint8_t* bytes, std::size_t count) {

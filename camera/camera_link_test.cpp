@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "camera/camera_error.h"
 #include "camera/camera_photo_source.h"
 #include "platform/pseudo_terminal.h"
 
@@ -32,11 +31,11 @@ struct MapCase {
 
 TEST(MapPortStatusTest, EachPortStatusBecomesAResultAndCameraError) {
     const MapCase cases[] = {
-        {kPortBusy, kSourceCameraError, kCameraBusy},
-        {kPortNotOpen, kSourceCameraError, kCameraNoPort},
-        {kPortTimeout, kSourceCameraError, kCameraNotResponding},
+        {kPortBusy, kSourceFailed, kCameraBusy},
+        {kPortNotOpen, kSourceFailed, kCameraNotFound},
+        {kPortTimeout, kSourceFailed, kCameraNoAnswer},
         {kPortSystemError, kSourceSystemError, uint32_t(EIO)},
-        {kPortStringTooLong, kSourceCameraError, kCameraProtocolError},
+        {kPortStringTooLong, kSourceFailed, kCameraProtocolError},
     };
     for (const MapCase& c : cases) {
         LinkProbe link;

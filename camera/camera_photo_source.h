@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "camera/camera_serial_port.h"
+#include "common/photo_source.h"
 #include "common/progress.h"
-#include "common/source_result.h"
 #include "platform/memory_block.h"
 
 class CameraPhotoSource {

@@ -1,6 +1,5 @@
 // The line speed switch: the camera is told the new speed at the old one, given time to
 // switch, and then the port follows.
-#include "camera/camera_error.h"
 #include "camera/camera_photo_source.h"
 
 namespace {

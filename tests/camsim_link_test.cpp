@@ -5,7 +5,6 @@
 #include <atomic>
 #include <thread>
 
-#include "camera/camera_error.h"
 #include "tests/camsim_link.h"
 
 namespace {
@@ -37,11 +36,11 @@ struct EnquiryCase {
 TEST_F(CamsimLinkTest, EnquiryIsRepeatedThreeTimesAtMost) {
     const EnquiryCase cases[] = {
         {"enq-rej=2", {kSourceOk, 0}, 3},
-        {"enq-rej=3", {kSourceCameraError, kCameraNotResponding}, 3},
+        {"enq-rej=3", {kSourceFailed, kCameraNoAnswer}, 3},
         {"enq-silent=2", {kSourceOk, 0}, 3},
-        {"enq-silent=3", {kSourceCameraError, kCameraNotResponding}, 3},
+        {"enq-silent=3", {kSourceFailed, kCameraNoAnswer}, 3},
         // Neither ACK nor REJ: no second try.
-        {"enq-wrong", {kSourceCameraError, kCameraProtocolError}, 1},
+        {"enq-wrong", {kSourceFailed, kCameraProtocolError}, 1},
     };
     for (const EnquiryCase& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -67,9 +66,9 @@ TEST_F(CamsimLinkTest, CommandIsSentAgainAfterAFreshEnquiry) {
         {"echo-wrong=1", {kSourceOk, 0}, 2},
         {"echo-wrong=2", {kSourceOk, 0}, 3},
         // Three wrong echoes: the camera never had the command right.
-        {"echo-wrong=3", {kSourceCameraError, kCameraProtocolError}, 3},
+        {"echo-wrong=3", {kSourceFailed, kCameraProtocolError}, 3},
         {"echo-silent=2", {kSourceOk, 0}, 3},
-        {"echo-silent=3", {kSourceCameraError, kCameraNotResponding}, 3},
+        {"echo-silent=3", {kSourceFailed, kCameraNoAnswer}, 3},
     };
     for (const EchoCase& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -95,8 +94,8 @@ TEST_F(CamsimLinkTest, StringReplyKeepsItsTerminatorAndFitsItsField) {
     } cases[] = {
         {"DCIM", {kSourceOk, 0}},
         {std::string(31, 'F'), {kSourceOk, 0}},
-        {std::string(32, 'F'), {kSourceCameraError, kCameraProtocolError}},
-        {std::string(200, 'F'), {kSourceCameraError, kCameraProtocolError}},
+        {std::string(32, 'F'), {kSourceFailed, kCameraProtocolError}},
+        {std::string(200, 'F'), {kSourceFailed, kCameraProtocolError}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder.size());
@@ -142,10 +141,10 @@ TEST_F(CamsimLinkTest, BadBlocksAreRepeatedOnceOrRefused) {
     const BlockFaultCase cases[] = {
         {"block-checksum=1", {kSourceOk, 0}},
         // A block whose second reception still fails is not taken as good.
-        {"block-checksum=2", {kSourceCameraError, kCameraProtocolError}},
-        {"block-start", {kSourceCameraError, kCameraProtocolError}},
-        {"block-length", {kSourceCameraError, kCameraProtocolError}},
-        {"cut-off=300", {kSourceCameraError, kCameraNotResponding}},
+        {"block-checksum=2", {kSourceFailed, kCameraProtocolError}},
+        {"block-start", {kSourceFailed, kCameraProtocolError}},
+        {"block-length", {kSourceFailed, kCameraProtocolError}},
+        {"cut-off=300", {kSourceFailed, kCameraNoAnswer}},
     };
     std::vector<uint8_t> data = RandomBytes(1000);
     for (const BlockFaultCase& c : cases) {
@@ -246,16 +245,16 @@ TEST_F(CamsimLinkTest, CloseDuringATransferNeverCutsABlockOperation) {
     if (result == kSourceOk) {
         EXPECT_EQ(got, data);
     } else {
-        EXPECT_EQ(result, kSourceCameraError);
-        EXPECT_EQ(link_.Error(), kCameraNoPort);
+        EXPECT_EQ(result, kSourceFailed);
+        EXPECT_EQ(link_.Error(), kCameraNotFound);
     }
 }
 
 TEST_F(CamsimLinkTest, CameraAtAnotherSpeedHearsNothing) {
     ASSERT_NO_FATAL_FAILURE(StartLink(&camera_, &link_, {}));
     ASSERT_EQ(link_.Port().SetSpeed(19200), kPortOk);
-    EXPECT_EQ(link_.Enquire(), kSourceCameraError);
-    EXPECT_EQ(link_.Error(), kCameraNotResponding);
+    EXPECT_EQ(link_.Enquire(), kSourceFailed);
+    EXPECT_EQ(link_.Error(), kCameraNoAnswer);
     ASSERT_EQ(link_.Port().SetSpeed(9600), kPortOk);
     EXPECT_EQ(link_.Enquire(), kSourceOk);
     camera_.Stop();

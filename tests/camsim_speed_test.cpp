@@ -2,7 +2,6 @@
 // speed, with the link's pauses and time-outs at their real length.
 #include <gtest/gtest.h>
 
-#include "camera/camera_error.h"
 #include "tests/camsim_link.h"
 
 namespace {
