@@ -34,7 +34,9 @@ uint8_t ByteSum(const uint8_t* bytes, std::size_t count) {
     return static_cast<uint8_t>(sum);
 }
 
-uint8_t Complement(unsigned sum) { return static_cast<uint8_t>(0xFF - (sum & 0xFF)); }
+uint8_t Complement(unsigned sum) {
+    return static_cast<uint8_t>(0xFF - (sum & 0xFF));
+}
 
 // Progress counts in units of 100 bytes.
 int ProgressUnits(uint64_t bytes) {
@@ -45,13 +47,26 @@ int ProgressUnits(uint64_t bytes) {
 
 SourceResult CameraPhotoSource::MapPortStatus(PortStatus status, uint32_t error) {
     switch (status) {
-        case kPortOk: return kSourceOk;
-        case kPortBusy: cameraError_ = kCameraBusy; break;
-        case kPortNotOpen: cameraError_ = kCameraNotFound; break;
-        case kPortTimeout: cameraError_ = kCameraNoAnswer; break;
-        case kPortSystemError: cameraError_ = error; return kSourceSystemError;
-        case kPortStringTooLong: cameraError_ = kCameraProtocolError; break;
-        default: cameraError_ = kCameraProtocolError; break;  // never reported as success
+        case kPortOk:
+            return kSourceOk;
+        case kPortBusy:
+            cameraError_ = kCameraBusy;
+            break;
+        case kPortNotOpen:
+            cameraError_ = kCameraNotFound;
+            break;
+        case kPortTimeout:
+            cameraError_ = kCameraNoAnswer;
+            break;
+        case kPortSystemError:
+            cameraError_ = error;
+            return kSourceSystemError;
+        case kPortStringTooLong:
+            cameraError_ = kCameraProtocolError;
+            break;
+        default:
+            cameraError_ = kCameraProtocolError;
+            break;  // never reported as success
     }
     return kSourceFailed;
 }
@@ -125,9 +140,9 @@ SourceResult CameraPhotoSource::CommandWithReply(const uint8_t* command, std::si
     return ReadReply(reply, replyCount, timeoutMs);
 }
 
-SourceResult CameraPhotoSource::CommandWithString(const uint8_t* command,
-                                                  std::size_t commandCount, uint8_t* reply,
-                                                  std::size_t capacity, uint32_t timeoutMs) {
+SourceResult CameraPhotoSource::CommandWithString(const uint8_t* command, std::size_t commandCount,
+                                                  uint8_t* reply, std::size_t capacity,
+                                                  uint32_t timeoutMs) {
     if (SourceResult r = SendCommand(command, commandCount)) return r;
     return ReadStringReply(reply, capacity, timeoutMs);
 }

@@ -15,7 +15,7 @@
 namespace {
 
 class LinkProbe : public CameraPhotoSource {
-public:
+  public:
     using CameraPhotoSource::MapPortStatus;
     using CameraPhotoSource::SetLinkSpeed;
     void SetModel(uint8_t model) { identity_[1] = model; }
@@ -51,7 +51,7 @@ TEST(MapPortStatusTest, EachPortStatusBecomesAResultAndCameraError) {
 // enquiry, echoes the checksum and records the commands the host acknowledged. It never
 // changes its speed, so a command the host sends after a refused speed change still arrives.
 class AcceptingCamera {
-public:
+  public:
     explicit AcceptingCamera(const PseudoTerminal& pty) : fd_(pty.master) {
         thread_ = std::thread([this] { Run(); });
     }
@@ -64,7 +64,7 @@ public:
         return accepted_;
     }
 
-private:
+  private:
     void Run() {
         std::vector<uint8_t> command;
         bool echoed = false;
@@ -118,10 +118,20 @@ TEST(SetLinkSpeedTest, TellsTheCameraThenFollowsWithThePort) {
         {"cb reaches 115200", 0x95, 5, UINT32_MAX, {{'c', 'b', 0x08}}, 115200, kSourceOk},
         {"CB 19200", 0x90, 2, UINT32_MAX, {{'C', 'B', 0x17}}, 19200, kSourceOk},
         {"cb 38400", 0x91, 3, UINT32_MAX, {{'c', 'b', 0x06}}, 38400, kSourceOk},
-        {"CB refused by the port", 0x80, 4, 38400, {{'C', 'B', 0x07}, {'C', 'B', 0x2E}}, 9600,
+        {"CB refused by the port",
+         0x80,
+         4,
+         38400,
+         {{'C', 'B', 0x07}, {'C', 'B', 0x2E}},
+         9600,
          kSourceSystemError},
         // The camera is sent back with its own 9600 code, not the other dialect's.
-        {"cb refused by the port", 0xA0, 5, 38400, {{'c', 'b', 0x08}, {'c', 'b', 0x02}}, 9600,
+        {"cb refused by the port",
+         0xA0,
+         5,
+         38400,
+         {{'c', 'b', 0x08}, {'c', 'b', 0x02}},
+         9600,
          kSourceSystemError},
     };
     for (const SpeedCase& c : cases) {

@@ -12,7 +12,7 @@
 #include "platform/memory_block.h"
 
 class CameraPhotoSource {
-public:
+  public:
     CameraPhotoSource() = default;
     CameraPhotoSource(const CameraPhotoSource&) = delete;
     CameraPhotoSource& operator=(const CameraPhotoSource&) = delete;
@@ -21,7 +21,7 @@ public:
     static constexpr std::size_t kBlockCapacity = 128;
     static constexpr std::size_t kCollectionCapacity = 1 << 20;
 
-protected:
+  protected:
     SourceResult Enquire();
     SourceResult SendControlByte(uint8_t byte);
     // Count 0 performs only the enquiry.
@@ -31,8 +31,8 @@ protected:
     SourceResult ReadStringReply(uint8_t* buffer, std::size_t capacity, uint32_t timeoutMs);
     SourceResult CommandWithReply(const uint8_t* command, std::size_t commandCount, uint8_t* reply,
                                   std::size_t replyCount, uint32_t timeoutMs);
-    SourceResult CommandWithString(const uint8_t* command, std::size_t commandCount,
-                                   uint8_t* reply, std::size_t capacity, uint32_t timeoutMs);
+    SourceResult CommandWithString(const uint8_t* command, std::size_t commandCount, uint8_t* reply,
+                                   std::size_t capacity, uint32_t timeoutMs);
     // One data block into the block area; `length` is its data length.
     SourceResult ReceiveBlock(std::size_t* length, uint32_t timeoutMs, CProgressFunction* progress);
     // Data blocks up to the empty one, handed out as a new block the caller owns.
@@ -52,7 +52,7 @@ protected:
     uint8_t blockArea_[kBlockCapacity] = {};
     CameraSerialPort port_;
 
-private:
+  private:
     SourceResult PortFailure(PortStatus status);
     SourceResult ProtocolError();
 

@@ -15,7 +15,9 @@ constexpr uint32_t kClosePollMs = 200;
 
 }  // namespace
 
-SerialPort::~SerialPort() { Close(); }
+SerialPort::~SerialPort() {
+    Close();
+}
 
 PortStatus SerialPort::Fail(int error) {
     lastError_ = static_cast<uint32_t>(error);

@@ -10,7 +10,7 @@
 
 enum PortStatus : int32_t {
     kPortOk = 0,
-    kPortBusy = 3,           // a transfer is already in progress
+    kPortBusy = 3,  // a transfer is already in progress
     kPortNotOpen = 4,
     kPortTimeout = 5,        // a timed block transfer ran out of time
     kPortSystemError = 6,    // the platform error number is in last error
@@ -18,7 +18,7 @@ enum PortStatus : int32_t {
 };
 
 class SerialPort {
-public:
+  public:
     SerialPort() = default;
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
@@ -52,7 +52,7 @@ public:
     bool IsOpen() const { return handle_.load() != kInvalidSerialHandle; }
     int PortNumber() const { return portNumber_; }
 
-private:
+  private:
     PortStatus Fail(int error);
 
     std::atomic<SerialHandle> handle_{kInvalidSerialHandle};

@@ -100,12 +100,20 @@ int GetSerialLineSettings(SerialHandle handle, SerialLineSettings* settings) {
     s.xonXoffOutput = t.c_iflag & IXON;
     s.xonXoffInput = t.c_iflag & IXOFF;
     switch (t.c_cflag & CSIZE) {
-        case CS5: s.byteSize = 5; break;
-        case CS6: s.byteSize = 6; break;
-        case CS7: s.byteSize = 7; break;
-        default: s.byteSize = 8; break;
+        case CS5:
+            s.byteSize = 5;
+            break;
+        case CS6:
+            s.byteSize = 6;
+            break;
+        case CS7:
+            s.byteSize = 7;
+            break;
+        default:
+            s.byteSize = 8;
+            break;
     }
-    s.parity = !(t.c_cflag & PARENB) ? SerialParity::kNone
+    s.parity = !(t.c_cflag & PARENB)  ? SerialParity::kNone
                : (t.c_cflag & PARODD) ? SerialParity::kOdd
                                       : SerialParity::kEven;
     s.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
@@ -128,8 +136,8 @@ int SetSerialLineSettings(SerialHandle handle, const SerialLineSettings& s) {
         t.c_oflag &= ~OPOST;
         t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     }
-    t.c_iflag = (t.c_iflag & ~(IXON | IXOFF)) | (s.xonXoffOutput ? IXON : 0) |
-                (s.xonXoffInput ? IXOFF : 0);
+    t.c_iflag =
+        (t.c_iflag & ~(IXON | IXOFF)) | (s.xonXoffOutput ? IXON : 0) | (s.xonXoffInput ? IXOFF : 0);
     static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
     tcflag_t size = s.byteSize >= 5 && s.byteSize <= 8 ? kSizes[s.byteSize - 5] : CS8;
     t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
@@ -158,7 +166,9 @@ int PurgeSerialDevice(SerialHandle handle, unsigned directions) {
     return tcflush(handle, which) == 0 ? 0 : errno;
 }
 
-int ClearSerialErrors(SerialHandle handle) { return tcflow(handle, TCOON) == 0 ? 0 : errno; }
+int ClearSerialErrors(SerialHandle handle) {
+    return tcflow(handle, TCOON) == 0 ? 0 : errno;
+}
 
 int ReadSerial(SerialHandle handle, void* buffer, std::size_t count, const SerialTimeouts& timeouts,
                std::size_t* got) {
@@ -215,4 +225,6 @@ int WriteSerial(SerialHandle handle, const void* buffer, std::size_t count,
     return 0;
 }
 
-void SetSerialSpeedLimit(uint32_t highest) { gSpeedLimit.store(highest); }
+void SetSerialSpeedLimit(uint32_t highest) {
+    gSpeedLimit.store(highest);
+}

@@ -33,7 +33,8 @@ bool CamsimProcess::Start(std::vector<std::string> options, const std::vector<ui
         out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
         if (!out) return false;
     }
-    options.insert(options.begin(), {DORVELT_CAMSIM, "--data", dataPath, "--log", directory_ + "/log"});
+    options.insert(options.begin(),
+                   {DORVELT_CAMSIM, "--data", dataPath, "--log", directory_ + "/log"});
     std::vector<char*> argv;
     for (std::string& o : options) argv.push_back(o.data());
     argv.push_back(nullptr);

@@ -8,7 +8,7 @@
 #include <vector>
 
 class CamsimProcess {
-public:
+  public:
     CamsimProcess();
     ~CamsimProcess();
     CamsimProcess(const CamsimProcess&) = delete;
@@ -27,7 +27,7 @@ public:
     // Event lines that begin with any of `prefixes`, in order.
     std::vector<std::string> Lines(const std::vector<std::string>& prefixes) const;
 
-private:
+  private:
     std::string directory_;
     std::string devicePath_;
     pid_t pid_ = -1;

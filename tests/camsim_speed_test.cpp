@@ -27,19 +27,22 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
 TEST(CamsimSpeedTest, DataMovesAtTheRaisedSpeedThenTheLineFallsBackTo9600) {
     const std::vector<std::string> back = {"accepted MG", "accepted cb 02", "speed 9600"};
     const SpeedCase cases[] = {
-        {"fastest of cb", "0x95", "115200", 0,
-         Join({{"accepted cb 08", "speed 115200"}, back})},
-        {"fastest of CB", "0x80", "115200", 0,
+        {"fastest of cb", "0x95", "115200", 0, Join({{"accepted cb 08", "speed 115200"}, back})},
+        {"fastest of CB",
+         "0x80",
+         "115200",
+         0,
          {"accepted CB 07", "speed 57600", "accepted MG", "accepted CB 2E", "speed 9600"}},
         // Each speed the camera ignores costs three unanswered sendings before the next.
         {"camera up to 38400", "0x95", "38400", 0,
-         Join({Repeat("ignored cb 08", 3), Repeat("ignored cb 07", 3),
-               {"accepted cb 06", "speed 38400"}, back})},
+         Join({Repeat("ignored cb 08", 3),
+               Repeat("ignored cb 07", 3),
+               {"accepted cb 06", "speed 38400"},
+               back})},
         {"set speed within reach", "0x95", "38400", 3,
          Join({{"accepted cb 06", "speed 38400"}, back})},
         // A set speed out of reach leaves the line at 9600 and the data still comes.
-        {"set speed out of reach", "0x95", "38400", 5,
-         Join({Repeat("ignored cb 08", 3), back})},
+        {"set speed out of reach", "0x95", "38400", 5, Join({Repeat("ignored cb 08", 3), back})},
     };
     std::vector<uint8_t> data = RandomBytes(3000);
     for (const SpeedCase& c : cases) {
@@ -67,9 +70,9 @@ TEST(CamsimSpeedTest, DataMovesAtTheRaisedSpeedThenTheLineFallsBackTo9600) {
 TEST(CamsimSpeedTest, BusyCameraAndWrongEchoAreRiddenOut) {
     CamsimProcess camera;
     LinkProbe link;
-    ASSERT_NO_FATAL_FAILURE(StartLink(
-        &camera, &link, {"--model", "0xB0", "--fault", "enq-rej=2", "--fault", "echo-wrong"}, {},
-        true));
+    ASSERT_NO_FATAL_FAILURE(
+        StartLink(&camera, &link,
+                  {"--model", "0xB0", "--fault", "enq-rej=2", "--fault", "echo-wrong"}, {}, true));
     EXPECT_EQ(link.Identify(), kSourceOk);
     EXPECT_EQ(link.Model(), 0xB0);
     camera.Stop();

@@ -12,7 +12,9 @@ constexpr uint8_t kNeitherAckNorRej = 0x3F;
 constexpr std::size_t kBlockData = 128;
 constexpr std::size_t kLongestText = 255;
 
-uint8_t Complement(unsigned sum) { return static_cast<uint8_t>(0xFF - (sum & 0xFF)); }
+uint8_t Complement(unsigned sum) {
+    return static_cast<uint8_t>(0xFF - (sum & 0xFF));
+}
 
 bool Take(int& count) {
     if (count <= 0) return false;
@@ -186,7 +188,8 @@ void CameraProtocol::SendBlock() {
     if (first && Take(faults_.blockChecksum)) checksum = static_cast<uint8_t>(checksum ^ 0x5A);
     block.push_back(checksum);
 
-    if (faults_.cutOffAfter >= 0 && transferred_ + block.size() > std::size_t(faults_.cutOffAfter)) {
+    if (faults_.cutOffAfter >= 0 &&
+        transferred_ + block.size() > std::size_t(faults_.cutOffAfter)) {
         std::size_t part = std::size_t(faults_.cutOffAfter) - transferred_;
         line_.Send(block.data(), part);
         log_.Note("cut off after %ld bytes", faults_.cutOffAfter);

@@ -14,14 +14,14 @@
 #include "tools/camsim/sim_line.h"
 
 class CameraProtocol {
-public:
+  public:
     CameraProtocol(const CameraContent& content, Faults& faults, SimLine& line, EventLog& log,
                    uint8_t trailer)
         : content_(content), faults_(faults), line_(line), log_(log), trailer_(trailer) {}
 
     void OnByte(uint8_t byte);
 
-private:
+  private:
     enum class State { kIdle, kCommand, kAwaitAccept, kAwaitStart, kSending };
 
     void AnswerEnquiry();
@@ -41,8 +41,8 @@ private:
     std::vector<uint8_t> command_;
     const CommandSpec* spec_ = nullptr;
     Response pending_;
-    std::size_t nextOffset_ = 0;    // data offset of the block being sent
-    std::size_t blockLength_ = 0;   // its data length, 0 for the end block
-    std::size_t transferred_ = 0;   // bytes of this transfer sent so far
+    std::size_t nextOffset_ = 0;   // data offset of the block being sent
+    std::size_t blockLength_ = 0;  // its data length, 0 for the end block
+    std::size_t transferred_ = 0;  // bytes of this transfer sent so far
     int blockNumber_ = 0;
 };

@@ -52,11 +52,8 @@ Response LowerSpeed(const CameraContent& content, const std::vector<uint8_t>& pa
 }
 
 constexpr CommandSpec kCommands[] = {
-    {{'S', 'U'}, 0, Identity},
-    {{'C', 'G'}, 0, FolderName},
-    {{'M', 'G'}, 0, Data},
-    {{'C', 'B'}, 1, UpperSpeed},
-    {{'c', 'b'}, 1, LowerSpeed},
+    {{'S', 'U'}, 0, Identity},   {{'C', 'G'}, 0, FolderName}, {{'M', 'G'}, 0, Data},
+    {{'C', 'B'}, 1, UpperSpeed}, {{'c', 'b'}, 1, LowerSpeed},
 };
 
 }  // namespace

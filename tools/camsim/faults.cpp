@@ -11,10 +11,10 @@ struct FaultName {
 };
 
 constexpr FaultName kCountedFaults[] = {
-    {"enq-silent", &Faults::enquirySilent},   {"enq-rej", &Faults::enquiryRejected},
-    {"enq-wrong", &Faults::enquiryWrong},     {"echo-silent", &Faults::echoSilent},
-    {"echo-wrong", &Faults::echoWrong},       {"block-checksum", &Faults::blockChecksum},
-    {"block-start", &Faults::blockStart},     {"block-length", &Faults::blockLength},
+    {"enq-silent", &Faults::enquirySilent}, {"enq-rej", &Faults::enquiryRejected},
+    {"enq-wrong", &Faults::enquiryWrong},   {"echo-silent", &Faults::echoSilent},
+    {"echo-wrong", &Faults::echoWrong},     {"block-checksum", &Faults::blockChecksum},
+    {"block-start", &Faults::blockStart},   {"block-length", &Faults::blockLength},
 };
 
 bool ParseCount(const std::string& text, long* value) {

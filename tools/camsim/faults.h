@@ -3,15 +3,15 @@
 #include <string>
 
 struct Faults {
-    int enquirySilent = 0;   // enquiries left unanswered
-    int enquiryRejected = 0; // enquiries answered REJ, as a busy camera does
-    int enquiryWrong = 0;    // enquiries answered with a byte that is neither ACK nor REJ
-    int echoSilent = 0;      // commands whose checksum echo is withheld
-    int echoWrong = 0;       // commands echoed with a wrong checksum
-    int blockChecksum = 0;   // sendings of a transfer's first block with a bad checksum
-    int blockStart = 0;      // first blocks that begin with a byte other than STX
-    int blockLength = 0;     // first blocks that claim, and carry, 129 data bytes
-    long cutOffAfter = -1;   // bytes of a transfer after which the camera falls silent; -1 never
+    int enquirySilent = 0;    // enquiries left unanswered
+    int enquiryRejected = 0;  // enquiries answered REJ, as a busy camera does
+    int enquiryWrong = 0;     // enquiries answered with a byte that is neither ACK nor REJ
+    int echoSilent = 0;       // commands whose checksum echo is withheld
+    int echoWrong = 0;        // commands echoed with a wrong checksum
+    int blockChecksum = 0;    // sendings of a transfer's first block with a bad checksum
+    int blockStart = 0;       // first blocks that begin with a byte other than STX
+    int blockLength = 0;      // first blocks that claim, and carry, 129 data bytes
+    long cutOffAfter = -1;    // bytes of a transfer after which the camera falls silent; -1 never
 };
 
 // Reads "name" or "name=count" (for cut-off, "cut-off=bytes"); false for anything else.

@@ -24,7 +24,9 @@ namespace {
 
 volatile sig_atomic_t gStop = 0;
 
-void OnStopSignal(int) { gStop = 1; }
+void OnStopSignal(int) {
+    gStop = 1;
+}
 
 struct Options {
     CameraContent content;
@@ -95,23 +97,37 @@ int ParseOptions(int argc, char** argv, Options* o) {
                 ok = ParseNumber(optarg, 4000000, &n) && n > 0;
                 o->content.highestBaud = unsigned(n);
                 break;
-            case kNoPace: o->pacing = false; break;
+            case kNoPace:
+                o->pacing = false;
+                break;
             case kTrailer:
                 ok = !std::strcmp(optarg, "etx") || !std::strcmp(optarg, "etb");
                 o->trailer = !std::strcmp(optarg, "etb") ? 0x17 : 0x03;
                 break;
-            case kFolder: o->content.folderName = optarg; break;
+            case kFolder:
+                o->content.folderName = optarg;
+                break;
             case kData:
                 if (!ReadFile(optarg, &o->content.data)) {
                     std::fprintf(stderr, "dorvelt-camsim: cannot read %s\n", optarg);
                     return 1;
                 }
                 break;
-            case kFault: ok = ParseFault(optarg, &o->faults); break;
-            case kLog: o->logPath = optarg; break;
-            case kLink: o->linkPath = optarg; break;
-            case kHelp: Usage(stdout); return 0;
-            default: ok = false; break;
+            case kFault:
+                ok = ParseFault(optarg, &o->faults);
+                break;
+            case kLog:
+                o->logPath = optarg;
+                break;
+            case kLink:
+                o->linkPath = optarg;
+                break;
+            case kHelp:
+                Usage(stdout);
+                return 0;
+            default:
+                ok = false;
+                break;
         }
         if (!ok) {
             if (c > 0 && c != '?') std::fprintf(stderr, "dorvelt-camsim: bad value: %s\n", optarg);
