@@ -15,9 +15,13 @@ namespace {
 
 thread_local int lastFileError = 0;
 
-void Remember() { lastFileError = errno; }
+void Remember() {
+    lastFileError = errno;
+}
 
-int64_t StatusChangeTime(const struct stat& st) { return st.st_ctim.tv_sec; }
+int64_t StatusChangeTime(const struct stat& st) {
+    return st.st_ctim.tv_sec;
+}
 
 // Fills `info` from a look-up of `path`; the name is left to the caller.
 bool Describe(const std::string& path, PathInfo* info) {
@@ -105,6 +109,12 @@ int64_t WriteFile(int fd, const void* buffer, size_t count) {
 }
 
 bool DeletePath(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) {
+        errno = EACCES;
+        Remember();
+        return false;
+    }
     if (unlink(path.c_str()) == 0) return true;
     Remember();
     return false;
@@ -112,6 +122,40 @@ bool DeletePath(const std::string& path) {
 
 bool RenamePath(const std::string& from, const std::string& to) {
     if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    Remember();
+    return false;
+}
+
+int CreateTemporaryFile(const std::string& folder, std::string* path) {
+    std::string name = folder.empty() ? "./" : folder;
+    if (name.back() != '/') name += '/';
+    name += ".dorvelt-XXXXXX.part";
+    int fd = mkostemps(name.data(), 5, O_CLOEXEC);
+    if (fd < 0) {
+        Remember();
+        return -1;
+    }
+    *path = std::move(name);
+    return fd;
+}
+
+bool PublishFile(const std::string& from, const std::string& to) {
+    // Data first, so that a crash cannot leave the final name on an empty file.
+    int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || fsync(fd) != 0) {
+        Remember();
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    close(fd);
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EINVAL || errno == ENOSYS) {
+        // File systems without the no-replace rename still refuse a link to an existing name.
+        if (link(from.c_str(), to.c_str()) == 0) {
+            unlink(from.c_str());
+            return true;
+        }
+    }
     Remember();
     return false;
 }

@@ -17,8 +17,18 @@ int64_t SeekFile(int fd, int64_t offset, int origin);
 // Both move up to `count` bytes and return how many moved, or -1 when the first attempt fails.
 int64_t ReadFile(int fd, void* buffer, size_t count);
 int64_t WriteFile(int fd, const void* buffer, size_t count);
+// A file without write permission for its owner counts as read-only and is not deleted
+// (EACCES), as the read-only attribute protects a file on the system these programs came from.
 bool DeletePath(const std::string& path);
 bool RenamePath(const std::string& from, const std::string& to);
+
+// Creates a new empty file with a hidden temporary name in `folder` (with or without the
+// trailing separator) and opens it for reading and writing. Returns the descriptor and fills
+// `path`, or returns -1.
+int CreateTemporaryFile(const std::string& folder, std::string* path);
+// Makes the finished file `from` durable and gives it the name `to`, unless something of that
+// name exists already (false, EEXIST): nothing is ever replaced.
+bool PublishFile(const std::string& from, const std::string& to);
 
 // What a directory look-up tells of a path. Times are seconds since 1970, UTC.
 struct PathInfo {

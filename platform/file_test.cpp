@@ -1,7 +1,7 @@
 #include "platform/file.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,14 +85,54 @@ TEST_F(FileTest, RenameAndDelete) {
     EXPECT_FALSE(LookUpPath(dir + "new.txt", &info));
 }
 
+TEST_F(FileTest, ReadOnlyFilesAreNotDeleted) {
+    Touch("locked.jpg");
+    ASSERT_EQ(chmod((dir + "locked.jpg").c_str(), 0444), 0);
+    EXPECT_FALSE(DeletePath(dir + "locked.jpg"));
+    EXPECT_EQ(TakeFileError(), EACCES);
+    PathInfo info;
+    EXPECT_TRUE(LookUpPath(dir + "locked.jpg", &info));
+    ASSERT_EQ(chmod((dir + "locked.jpg").c_str(), 0644), 0);
+    EXPECT_TRUE(DeletePath(dir + "locked.jpg"));
+}
+
+TEST_F(FileTest, TemporaryFilesArePublishedWithoutReplacingAnything) {
+    std::string temp;
+    int fd = CreateTemporaryFile(dir.substr(0, dir.size() - 1), &temp);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(temp.rfind(dir + ".", 0), 0u) << temp << ": hidden, in the folder";
+    EXPECT_TRUE(ListFolder(dir + "*.jpg").empty());
+    ASSERT_EQ(WriteFile(fd, "new", 3), 3);
+    CloseFile(fd);
+
+    Touch("taken.jpg", "old");
+    EXPECT_FALSE(PublishFile(temp, dir + "taken.jpg"));
+    EXPECT_EQ(TakeFileError(), EEXIST);
+    PathInfo info;
+    ASSERT_TRUE(LookUpPath(dir + "taken.jpg", &info));
+    EXPECT_EQ(info.size, 3u);
+    char old[4] = {};
+    int oldFd = OpenFile(dir + "taken.jpg", 0, false);
+    ASSERT_EQ(ReadFile(oldFd, old, 3), 3);
+    CloseFile(oldFd);
+    EXPECT_STREQ(old, "old");
+
+    EXPECT_TRUE(PublishFile(temp, dir + "free.jpg"));
+    EXPECT_FALSE(LookUpPath(temp, &info));
+    ASSERT_TRUE(LookUpPath(dir + "free.jpg", &info));
+    EXPECT_EQ(info.size, 3u);
+    EXPECT_EQ(CreateTemporaryFile(dir + "missing/", &temp), -1);
+    EXPECT_EQ(TakeFileError(), ENOENT);
+}
+
 TEST_F(FileTest, ListingMatchesExtensionsWithoutRegardToCase) {
     for (const char* name : {"DSC00002.JPG", "dsc00001.jpg", "a.bmp", "b.jpeg", "c.Jpg"})
         Touch(name);
     fs::create_directory(dir + "folder.jpg");
     std::vector<std::string> names;
     for (const PathInfo& e : ListFolder(dir + "*.jpg")) names.push_back(e.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"DSC00002.JPG", "c.Jpg", "dsc00001.jpg",
-                                               "folder.jpg"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"DSC00002.JPG", "c.Jpg", "dsc00001.jpg", "folder.jpg"}));
     auto all = ListFolder(dir + "*");
     EXPECT_EQ(all.size(), 6u);
     for (const PathInfo& e : all) EXPECT_EQ(e.isDirectory, e.name == "folder.jpg") << e.name;
@@ -120,6 +160,9 @@ TEST(LocalSeconds, AddsTheZoneOffsetWithDaylightSaving) {
     tzset();
     EXPECT_EQ(LocalSeconds(1700000000), 1700000000 + 3600);  // November: winter time
     EXPECT_EQ(LocalSeconds(1690000000), 1690000000 + 7200);  // July: summer time
-    if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
