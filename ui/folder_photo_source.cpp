@@ -162,7 +162,7 @@ SourceResult FolderPhotoSource::AddPicture(int32_t, NPXFile& data) {
     }
     const uint32_t size = data.GetSize();
     if (size > INT32_MAX) return kSourceNoMemory;
-    std::unique_ptr<void, void (*)(MemoryBlock)> block(AllocateBlock(size, false), FreeBlock);
+    UniqueBlock block(AllocateBlock(size, false));
     if (!block) return kSourceNoMemory;
     const int32_t count = static_cast<int32_t>(size);
     const bool read = data.Open(modeRead) && data.Read(LockBlock(block.get()), count) == count;
