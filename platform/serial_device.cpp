@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "platform/serial_speed.h"
+#include "platform/settings_store.h"
 
 namespace {
 
@@ -30,7 +31,16 @@ bool DevicePath(const std::string& name, std::string* path) {
     }
     if (number == 0) return false;
     const char* mapped = std::getenv(("DORVELT_" + name).c_str());
-    *path = mapped && *mapped ? mapped : "/dev/ttyS" + std::to_string(number - 1);
+    if (mapped && *mapped) {
+        *path = mapped;
+        return true;
+    }
+    SettingsKey ports;
+    std::string stored;
+    if (ports.Open(kSerialPortsKey) && ports.ReadText(name, stored) && !stored.empty())
+        *path = stored;
+    else
+        *path = "/dev/ttyS" + std::to_string(number - 1);
     return true;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // Serial devices over termios. A name "COM<n>" (n from 1) maps to the device path in the
-// environment variable DORVELT_COM<n>, by default /dev/ttyS<n-1>. A device is opened
+// environment variable DORVELT_COM<n>, else to the text value "COM<n>" of the settings key
+// "Ports" (as "COM1"="/dev/ttyUSB0"), by default to /dev/ttyS<n-1>. A device is opened
 // exclusively (O_NOCTTY, TIOCEXCL and an advisory lock, which binds privileged openers too)
 // and non-blocking; reads and writes wait with poll() for as long as their time-outs allow.
 // Every operation returns 0 or an errno value.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+inline constexpr char kSerialPortsKey[] = "Ports";
 
 using SerialHandle = int;
 constexpr SerialHandle kInvalidSerialHandle = -1;

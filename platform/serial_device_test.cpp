@@ -9,6 +9,8 @@
 #include <string>
 
 #include "platform/pseudo_terminal.h"
+#include "platform/scoped_config_home.h"
+#include "platform/settings_store.h"
 
 namespace {
 
@@ -42,6 +44,27 @@ TEST_F(SerialDeviceTest, NonTerminalDeviceIsRefused) {
     setenv("DORVELT_COM2", "/dev/null", 1);
     SerialHandle h;
     EXPECT_EQ(OpenSerialDevice("COM2", &h), ENOTTY);
+}
+
+TEST_F(SerialDeviceTest, PortsMapThroughTheSettingsUnlessTheEnvironmentSays) {
+    ScopedConfigHome home;
+    unsetenv("DORVELT_COM2");
+    SettingsKey ports;
+    ASSERT_TRUE(ports.Create(kSerialPortsKey));
+    ASSERT_TRUE(ports.WriteText("COM2", pty_.slavePath));
+    ASSERT_TRUE(ports.WriteText("com3", "/dev/null"));
+    SerialHandle h;
+    ASSERT_EQ(OpenSerialDevice("COM2", &h), 0);
+    EXPECT_EQ(CloseSerialDevice(h), 0);
+    EXPECT_EQ(OpenSerialDevice("COM3", &h), ENOTTY) << "value names ignore letter case";
+
+    setenv("DORVELT_COM3", pty_.slavePath.c_str(), 1);
+    EXPECT_EQ(OpenSerialDevice("COM3", &h), 0);
+    EXPECT_EQ(CloseSerialDevice(h), 0);
+    setenv("DORVELT_COM2", "/dev/null", 1);
+    EXPECT_EQ(OpenSerialDevice("COM2", &h), ENOTTY);
+    unsetenv("DORVELT_COM2");
+    unsetenv("DORVELT_COM3");
 }
 
 TEST_F(SerialDeviceTest, SecondOpenerIsRefusedUntilTheFirstCloses) {
