@@ -1,0 +1,31 @@
+#include "ds/np_ds_app.h"
+
+#include "resources/string_table.h"
+
+namespace {
+
+NPDSApp gApp;
+
+}  // namespace
+
+NPDSApp& TheApp() { return gApp; }
+
+// The source is made before the window host it refers to; it only keeps the reference.
+NPDSApp::NPDSApp()
+    : source_(static_cast<NPDSWindowHost&>(windowHost_)),
+      sessionLock_(SessionLockPath()),
+      session_(source_, windowHost_, sessionLock_),
+      dispatcher_(session_, source_) {
+    InitInstance();
+}
+
+void NPDSApp::InitInstance() {
+    session_.ownIdentity = MakeSourceIdentity(
+        LoadResourceString(kIdsVersionInfo), LoadResourceString(kIdsManufacturer),
+        LoadResourceString(kIdsProductFamily), LoadResourceString(kIdsProductName));
+}
+
+TW_UINT16 NPDSApp::Entry(pTW_IDENTITY origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                         TW_MEMREF data) {
+    return dispatcher_.Entry(origin, dg, dat, msg, data);
+}
