@@ -72,6 +72,8 @@ struct RefusalCase {
     TW_UINT16 condition;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
 class DispatchRefusalTest : public SourceFixture,
                             public ::testing::WithParamInterface<RefusalCase> {};
 
