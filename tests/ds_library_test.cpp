@@ -80,7 +80,7 @@ Bytes Head(const Bytes& bytes, size_t n) {
 }
 
 TEST_F(DsLibraryTest, IdentityComesFromTheStringTable) {
-    TW_IDENTITY identity{};
+    alignas(4) TW_IDENTITY identity{};
     ASSERT_EQ(Call(DG_CONTROL, DAT_IDENTITY, MSG_GET, &identity), TWRC_SUCCESS);
     EXPECT_EQ(identity.Id, 0u);
     EXPECT_STREQ(identity.Version.Info, "3.1");

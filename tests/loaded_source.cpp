@@ -34,17 +34,13 @@ const std::string& PrivateSessionLock() {
 
 LoadedSource::LoadedSource() {
     PrivateSessionLock();
-    library_ = dlopen(DORVELT_DS_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (!library_) {
+    void* library = dlopen(DORVELT_DS_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
         ADD_FAILURE() << "cannot load " << DORVELT_DS_PATH << ": " << dlerror();
         return;
     }
-    entry_ = reinterpret_cast<DSENTRYPROC>(dlsym(library_, "DS_Entry"));
+    entry_ = reinterpret_cast<DSENTRYPROC>(dlsym(library, "DS_Entry"));
     if (!entry_) ADD_FAILURE() << "no DS_Entry in " << DORVELT_DS_PATH;
-}
-
-LoadedSource::~LoadedSource() {
-    if (library_) dlclose(library_);
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv) {

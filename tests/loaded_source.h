@@ -15,10 +15,8 @@ const std::string& PrivateSessionLock();
 
 class LoadedSource {
 public:
+    // Loads the library, which stays loaded until the process ends, as in an application.
     LoadedSource();
-    ~LoadedSource();
-    LoadedSource(const LoadedSource&) = delete;
-    LoadedSource& operator=(const LoadedSource&) = delete;
 
     TW_UINT16 Call(pTW_IDENTITY origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
                    void* data) const {
@@ -27,7 +25,6 @@ public:
     bool Loaded() const { return entry_ != nullptr; }
 
 private:
-    void* library_ = nullptr;
     DSENTRYPROC entry_ = nullptr;
 };
 

@@ -156,7 +156,8 @@ TEST_F(CapabilitiesTest, EnumerationSetSelectsAnItemOfTheList) {
     TW_CAPABILITY cap{ICAP_XFERMECH, 0, nullptr};
     CallRecord reset{nullptr, DG_CONTROL, DAT_CAPABILITY, MSG_RESET, &cap};
     ASSERT_EQ(caps_.Request(reset, condition_, kGeometry), TWRC_SUCCESS);
-    EXPECT_EQ(cap.hContainer, nullptr);  // a reset of an enumeration answers no container
+    TW_HANDLE answered = cap.hContainer;  // the packed field is copied before comparing
+    EXPECT_EQ(answered, nullptr);  // a reset of an enumeration answers no container
     ExpectCurrent(ICAP_XFERMECH, {0x04, 0x00, 0x00, 0x00, 0x00, 0x00});
 
     // Compared as 16-bit values, whatever the item type said.
@@ -213,7 +214,8 @@ TEST_F(CapabilitiesTest, OtherEnumerationMessagesSucceedWithoutAContainer) {
         condition_ = 0xEEEE;
         EXPECT_EQ(caps_.Request(call, condition_, kGeometry), TWRC_SUCCESS);
         EXPECT_EQ(condition_, TWCC_SUCCESS);
-        EXPECT_EQ(cap.hContainer, mine);
+        TW_HANDLE left = cap.hContainer;
+        EXPECT_EQ(left, mine);
     }
     FreeBlock(mine);
 }
@@ -251,12 +253,12 @@ TEST_F(CapabilitiesTest, RefusesUnknownCapabilitiesAndMessages) {
     };
     for (const auto& c : cases) {
         condition_ = 0;
-        TW_HANDLE left = nullptr;
         TW_CAPABILITY cap{c.cap, 0, nullptr};
         CallRecord call{nullptr, DG_CONTROL, DAT_CAPABILITY, c.msg, &cap};
         EXPECT_EQ(caps_.Request(call, condition_, kGeometry), TWRC_FAILURE) << c.cap;
         EXPECT_EQ(condition_, TWCC_BADCAP) << c.cap;
-        EXPECT_EQ(cap.hContainer, left) << c.cap;
+        TW_HANDLE left = cap.hContainer;
+        EXPECT_EQ(left, nullptr) << c.cap;
     }
 }
 

@@ -85,7 +85,8 @@ TEST(BuildContainers, FailWithoutTouchingTheCapabilityWhenMemoryIsShort) {
     EXPECT_FALSE(BuildArray(cap, TWTY_UINT16, items));
     SetBlockAllocationLimit(SIZE_MAX);
     EXPECT_EQ(cap.ConType, 0);
-    EXPECT_EQ(cap.hContainer, nullptr);
+    TW_HANDLE left = cap.hContainer;  // the packed field is copied before comparing
+    EXPECT_EQ(left, nullptr);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ TEST_F(DispatchTest, ForeignCallerGetsItsMessageBackAndChangesNothing) {
     ASSERT_EQ(Open(), TWRC_SUCCESS);
     TW_IDENTITY other{};
     other.Id = 99;
-    TW_IDENTITY out{};
+    alignas(4) TW_IDENTITY out{};
     EXPECT_EQ(dispatcher_->Entry(&other, DG_CONTROL, DAT_IDENTITY, MSG_GET, &out), MSG_GET);
     EXPECT_EQ(out.Id, 0u);
     EXPECT_EQ(dispatcher_->Entry(&other, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &out),

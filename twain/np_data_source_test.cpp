@@ -39,7 +39,7 @@ TEST_F(DataSourceTest, LayoutIsTheNominalFrameInTheCurrentUnits) {
         ASSERT_EQ(SetUnits(c.units), TWRC_SUCCESS);
         for (TW_UINT16 msg : {MSG_GET, MSG_GETDEFAULT, MSG_RESET}) {
             SCOPED_TRACE(::testing::Message() << "units " << c.units << " msg " << msg);
-            TW_IMAGELAYOUT layout;
+            alignas(4) TW_IMAGELAYOUT layout;
             std::memset(&layout, 0xEE, sizeof layout);
             ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGELAYOUT, msg, &layout), TWRC_SUCCESS);
             EXPECT_EQ(layout.Frame.Left.Whole, 0);
@@ -59,7 +59,7 @@ TEST_F(DataSourceTest, LayoutIsTheNominalFrameInTheCurrentUnits) {
 }
 
 TEST_F(DataSourceTest, MemoryTransfersUseSixtyFourKilobyteBuffers) {
-    TW_SETUPMEMXFER setup{};
+    alignas(4) TW_SETUPMEMXFER setup{};
     ASSERT_EQ(Call(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup), TWRC_SUCCESS);
     EXPECT_EQ(setup.MinBufSize, 65536u);
     EXPECT_EQ(setup.MaxBufSize, 65536u);

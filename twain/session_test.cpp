@@ -8,7 +8,7 @@ using SessionTest = SourceFixture;
 using Calls = std::vector<std::string>;
 
 TEST_F(SessionTest, IdentityBeforeAndAfterOpen) {
-    TW_IDENTITY out{};
+    alignas(4) TW_IDENTITY out{};
     ASSERT_EQ(Call(DG_CONTROL, DAT_IDENTITY, MSG_GET, &out), TWRC_SUCCESS);
     EXPECT_EQ(out.Id, 0u);
     EXPECT_EQ(out.Version.MajorNum, 1);
@@ -18,7 +18,8 @@ TEST_F(SessionTest, IdentityBeforeAndAfterOpen) {
     EXPECT_STREQ(out.Version.Info, "3.1");
     EXPECT_EQ(out.ProtocolMajor, 1);
     EXPECT_EQ(out.ProtocolMinor, 6);
-    EXPECT_EQ(out.SupportedGroups, 3u);
+    TW_UINT32 groups = out.SupportedGroups;  // at an odd offset: copied before comparing
+    EXPECT_EQ(groups, 3u);
     EXPECT_STREQ(out.Manufacturer, "VARNO");
     EXPECT_STREQ(out.ProductFamily, "VARNO Digital Cameras");
     EXPECT_STREQ(out.ProductName, "VARNO Digital Camera v3.1");
