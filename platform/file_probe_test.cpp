@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "platform/scoped_temp_dir.h"
 
 namespace {
 
@@ -14,13 +15,8 @@ namespace fs = std::filesystem;
 
 class FileProbeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/file_probe_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    ScopedTempDir temp_;
+    fs::path dir_ = temp_.Dir();
 };
 
 TEST_F(FileProbeTest, ExistingFileKeepsItsContent) {

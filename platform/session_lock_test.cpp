@@ -6,22 +6,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
+
+#include "platform/scoped_temp_dir.h"
 
 namespace {
 
 class SessionLockTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/session_lock_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        path_ = dir_ + "/session.lock";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string dir_;
-    std::string path_;
+    ScopedTempDir dir_;
+    std::string path_ = dir_.Path("session.lock");
 };
 
 TEST_F(SessionLockTest, OneHolderAtATimeWithinAProcess) {
@@ -67,7 +60,7 @@ TEST_F(SessionLockTest, PathComesFromTheEnvironment) {
 }
 
 TEST_F(SessionLockTest, UnreachableLockFileRefuses) {
-    SessionLock lock(dir_ + "/missing/session.lock");
+    SessionLock lock(dir_.Path("missing/session.lock"));
     EXPECT_FALSE(lock.TryAcquire());
     EXPECT_FALSE(lock.IsHeld());
 }

@@ -2,16 +2,14 @@
 // A source in a test: the real dispatcher, session and source object over a window side that
 // records what it is asked, with the session lock on a private file.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/memory_block.h"
+#include "platform/scoped_temp_dir.h"
 #include "platform/session_lock.h"
 #include "twain/dispatch.h"
 #include "twain/hidden_handler.h"
@@ -81,9 +79,6 @@ private:
 class SourceFixture : public ::testing::Test {
 protected:
     SourceFixture() {
-        char pattern[] = "/tmp/twain_test.XXXXXX";
-        if (mkdtemp(pattern)) dir_ = pattern;
-        lockPath_ = dir_ + "/session.lock";
         lock_ = std::make_unique<SessionLock>(lockPath_);
         session_ = std::make_unique<TwainSession>(source_, host_, *lock_);
         dispatcher_ = std::make_unique<TwainDispatcher>(*session_, source_);
@@ -96,7 +91,6 @@ protected:
         dispatcher_.reset();
         session_.reset();
         lock_.reset();
-        std::filesystem::remove_all(dir_);
     }
 
     TW_UINT16 Call(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
@@ -128,8 +122,9 @@ protected:
     }
     int32_t State() const { return session_->state; }
 
-    std::string dir_;
-    std::string lockPath_;
+    ScopedTempDir temp_;
+    std::string dir_ = temp_.Dir();
+    std::string lockPath_ = temp_.Path("session.lock");
     int parent_ = 0;
     TW_IDENTITY app_{};
     RecordingHost host_;
