@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/file_probe.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -13,6 +13,17 @@ constexpr char kDefaultFileName[] = "TWAINXXX.TMP";
 
 // The TWAIN file format of each ICAP_IMAGEFILEFORMAT list position.
 constexpr TW_UINT16 kFileFormats[] = {TWFF_TIFF, TWFF_BMP, TWFF_JFIF};
+
+// A transfer file must be usable before the transfer: an existing file is left as it is, a
+// missing one is created empty.
+bool OpenOrCreateFile(const char* path) {
+    PathInfo info;
+    if (LookUpPath(path, &info) && !info.isDirectory) return true;
+    int fd = OpenFile(path, 2, true);
+    if (fd < 0) return false;
+    CloseFile(fd);
+    return true;
+}
 
 void CopyBounded(char* to, size_t toSize, const char* from, size_t fromSize) {
     size_t length = std::min(strnlen(from, fromSize), toSize - 1);
@@ -92,7 +103,7 @@ TW_UINT16 NPDataSource::SetupFileXfer(const CallRecord& call, TW_UINT16& conditi
         } else {
             caps_.SelectFileFormat(static_cast<TW_UINT32>(format - kFileFormats));
         }
-        // The destination must be usable now, whatever the format; an empty file is left.
+        // The destination is checked whatever the format.
         if (!OpenOrCreateFile(fileName_)) result = Refuse(TWCC_BADDEST, conditionCode);
         return result;
     }

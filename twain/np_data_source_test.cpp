@@ -126,6 +126,9 @@ TEST_F(DataSourceTest, FileSetupRefusals) {
     setup.Format = TWFF_BMP;
     EXPECT_EQ(SetupFile(MSG_SET, setup), TWRC_FAILURE);
     EXPECT_EQ(Status(), TWCC_BADDEST);
+    std::strcpy(setup.FileName, dir_.c_str());  // a folder is no file
+    EXPECT_EQ(SetupFile(MSG_SET, setup), TWRC_FAILURE);
+    EXPECT_EQ(Status(), TWCC_BADDEST);
 
     // A name that fills the field without a terminator is cut, not overrun.
     std::memset(setup.FileName, 'a', sizeof setup.FileName);
