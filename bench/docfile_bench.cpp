@@ -85,7 +85,8 @@ void BmpRead(benchmark::State& state) { DocRead<NPXBMPImageDocFile>(state); }
 void JpegWrite(benchmark::State& state) { DocWrite<NPXJPEGImageDocFile>(state); }
 void JpegRead(benchmark::State& state) { DocRead<NPXJPEGImageDocFile>(state); }
 
-// Pillow times its own loops; its seconds per picture stand in for each iteration.
+// Pillow times its own loops in processor time; its seconds per picture stand in for each
+// iteration.
 struct PillowTimes {
     double write = 0, read = 0;
 };
@@ -105,10 +106,10 @@ def best(f):
     f()
     result = []
     for _ in range(5):
-        start = time.perf_counter()
+        start = time.process_time()
         for _ in range(20):
             f()
-        result.append((time.perf_counter() - start) / 20)
+        result.append((time.process_time() - start) / 20)
     return min(result)
 def write():
     im.save(io.BytesIO(), 'BMP')
@@ -202,13 +203,19 @@ BENCHMARK(JpegWriteTurbo)->Unit(benchmark::kMillisecond);
 BENCHMARK(JpegRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(JpegReadTurbo)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration so the ratios can follow the table.
+// Keeps each benchmark's processor time per iteration (the median when repeated) so the
+// ratios can follow the table. Pillow's times, measured in its own process, stand in the
+// manual-time column.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred) seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            bool manual = run.run_name.str().find("manual_time") != std::string::npos;
+            seconds[run.run_name.str()] = manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+        }
     }
     std::map<std::string, double> seconds;
 };
