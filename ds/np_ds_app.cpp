@@ -1,5 +1,7 @@
 #include "ds/np_ds_app.h"
 
+#include "docfile/doc_file_types.h"
+#include "ds/doc_factories.h"
 #include "resources/string_table.h"
 
 namespace {
@@ -19,7 +21,10 @@ NPDSApp::NPDSApp()
     InitInstance();
 }
 
+NPDSApp::~NPDSApp() { ClearDocFileTypes(); }
+
 void NPDSApp::InitInstance() {
+    RegisterDocumentFormats();
     session_.ownIdentity = MakeSourceIdentity(
         LoadResourceString(kIdsVersionInfo), LoadResourceString(kIdsManufacturer),
         LoadResourceString(kIdsProductFamily), LoadResourceString(kIdsProductName));

@@ -10,6 +10,7 @@
 class NPDSApp {
 public:
     NPDSApp();
+    ~NPDSApp();
     NPDSApp(const NPDSApp&) = delete;
     NPDSApp& operator=(const NPDSApp&) = delete;
 

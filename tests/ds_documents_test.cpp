@@ -1,0 +1,86 @@
+// The document factories as the library exports them, and the format list it fills.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "docfile/bmp_doc_file.h"
+#include "docfile/doc_file_types.h"
+#include "docfile/jpeg_doc_file.h"
+#include "docfile/memory_file.h"
+#include "docfile/test_peers.h"
+#include "ds/doc_factories.h"
+#include "tests/loaded_source.h"
+
+namespace {
+
+using Factory = NPXDocumentFile* (*)();
+
+NPXMemoryFile MemoryFileOf(const std::vector<uint8_t>& bytes) {
+    MemoryBlock block = AllocateBlock(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), static_cast<uint8_t*>(LockBlock(block)));
+    return NPXMemoryFile(block, static_cast<uint32_t>(bytes.size()));
+}
+
+// A small BMP from Pillow and a small JPEG from cjpeg.
+struct PeerFiles {
+    PeerFiles() {
+        EXPECT_TRUE(RunPython("import sys\nfrom PIL import Image\n"
+                              "Image.new('RGB', (7, 5), (10, 200, 30)).save(sys.argv[1])\n",
+                              dir.Path("p.bmp")));
+        EXPECT_TRUE(RunCommand("cjpeg -outfile " + dir.Path("c.jpg") + " " + dir.Path("p.bmp")));
+        bmp = ReadBytes(dir.Path("p.bmp"));
+        jpeg = ReadBytes(dir.Path("c.jpg"));
+    }
+    TempDir dir;
+    std::vector<uint8_t> bmp, jpeg;
+};
+
+}  // namespace
+
+TEST(DsDocuments, ExportedFactoriesMakeWorkingDocuments) {
+    PrivateSessionLock();
+    void* library = dlopen(DORVELT_DS_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    PeerFiles files;
+    struct Case { const char* name; uint32_t typeCode; const std::vector<uint8_t>* file; };
+    for (Case c : {Case{"CreateNPXBMPImageDocFile", kBmpTypeCode, &files.bmp},
+                   {"CreateNPXJPEGImageDocFile", kJpegTypeCode, &files.jpeg}}) {
+        SCOPED_TRACE(c.name);
+        auto factory = reinterpret_cast<Factory>(dlsym(library, c.name));
+        ASSERT_NE(factory, nullptr);
+        std::unique_ptr<NPXDocumentFile> doc(factory());
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->GetTypeCode(), c.typeCode);
+        NPXMemoryFile file = MemoryFileOf(*c.file);
+        ASSERT_TRUE(doc->AttachFile(&file));
+        auto* image = static_cast<NPXImageDocFile*>(doc.get());
+        EXPECT_EQ(image->GetWidth(), 7);
+        EXPECT_EQ(image->GetHeight(), 5);
+        EXPECT_EQ(image->GetState(), ImageOK);
+    }
+    dlclose(library);
+}
+
+TEST(DsDocuments, FormatsAreRegisteredInTheListsOrder) {
+    ClearDocFileTypes();
+    RegisterDocumentFormats();
+    std::vector<DocFileType> types = DocFileTypes();
+    ASSERT_EQ(types.size(), 2u);
+    EXPECT_EQ(types[0].typeCode, 0x1000cu);
+    EXPECT_EQ(types[0].description, "JPEG File Interchange Format (*.jpg)");
+    EXPECT_EQ(types[0].extension, ".jpg");
+    EXPECT_EQ(types[1].typeCode, 0x10008u);
+    EXPECT_EQ(types[1].description, "Windows Bitmap (*.bmp)");
+    EXPECT_EQ(types[1].extension, ".bmp");
+
+    // A memory file names no extension: its format is found by trying each in list order.
+    PeerFiles files;
+    for (const auto* bytes : {&files.bmp, &files.jpeg}) {
+        NPXMemoryFile file = MemoryFileOf(*bytes);
+        auto doc = CreateDocFileFor(&file, 0x10000, 1, 1);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->GetTypeCode(), bytes == &files.bmp ? kBmpTypeCode : kJpegTypeCode);
+    }
+    ClearDocFileTypes();
+}
