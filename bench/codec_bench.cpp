@@ -27,7 +27,7 @@ void CamDecode(benchmark::State& state) {
     MemoryBlock block = AllocateBlock(picture.bytes.size());
     std::memcpy(LockBlock(block), picture.bytes.data(), picture.bytes.size());
     for (auto _ : state) {
-        MemoryBlock dib = GetCodeBmpM(block, nullptr);
+        MemoryBlock dib = DecodeCamPicture(block);
         benchmark::DoNotOptimize(dib);
         FreeBlock(dib);
     }

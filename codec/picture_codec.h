@@ -4,15 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/progress.h"
 #include "platform/memory_block.h"
 
 class NPXFile;
 
-// Decodes CAM-format picture data into a 320 x 240 24-bit packed bitmap. The input block is
-// neither changed nor freed; the progress callback is accepted and not used. Returns nullptr for
-// a missing block, any other kind of data, or when memory is short.
-extern "C" MemoryBlock GetCodeBmpM(MemoryBlock picture, CProgressFunction* progress);
+// Decodes CAM-format picture data into a 320 x 240 24-bit packed bitmap; the library exports it
+// as GetCodeBmpM. The input block is neither changed nor freed. Returns nullptr for a missing
+// block, any other kind of data, or when memory is short. The decode reports no progress and
+// cannot be cancelled.
+MemoryBlock DecodeCamPicture(MemoryBlock picture);
 
 // Turns a headed JPEG scan (kind word 0x0101) into a complete 640 x 480 JFIF file in a new block
 // of the input's size plus 473 bytes; nullptr when the block is too short for its header or

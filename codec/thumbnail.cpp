@@ -61,7 +61,7 @@ void ToneMapReadyThumbnail(uint8_t* samples, size_t count) {
     for (size_t i = 0; i < count; ++i) samples[i] = ThumbnailToneTable[samples[i]];
 }
 
-MemoryBlock ConvertThumbnailRGBToDIB(MemoryBlock rgb) {
+MemoryBlock ThumbnailRgbToDib(MemoryBlock rgb) {
     if (!rgb || BlockSize(rgb) < kThumbnailRgbBytes) return nullptr;
     MemoryBlock dib = AllocateBlock(kDibHeaderSize + kThumbnailRgbBytes);
     if (!dib) return nullptr;

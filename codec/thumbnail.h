@@ -25,8 +25,9 @@ MemoryBlock ThumbnailYccToRgb(MemoryBlock ycc);
 void ToneMapReadyThumbnail(uint8_t* samples, size_t count);
 
 // A new 24-bit packed bitmap of a ThumbnailRgb block, which is left unchanged; nullptr when the
-// input is shorter than a thumbnail or memory is short.
-extern "C" MemoryBlock ConvertThumbnailRGBToDIB(MemoryBlock rgb);
+// input is shorter than a thumbnail or memory is short. The library exports it as
+// ConvertThumbnailRGBToDIB.
+MemoryBlock ThumbnailRgbToDib(MemoryBlock rgb);
 
 // Results of WriteThumbnailBmp.
 constexpr int kThumbnailWritten = 0;

@@ -121,7 +121,7 @@ TEST(ToneMapReadyThumbnail, MapsEveryByteInPlace) {
         ASSERT_EQ(samples[i], ThumbnailToneTable[original[i]]);
 }
 
-TEST(ConvertThumbnailRGBToDIB, StoresRowsBottomUpInBlueGreenRed) {
+TEST(ThumbnailRgbToDib, StoresRowsBottomUpInBlueGreenRed) {
     std::vector<uint8_t> rgb(kThumbnailRgbBytes);
     for (int row = 0; row < 36; ++row)
         for (int column = 0; column < 52; ++column) {
@@ -131,7 +131,7 @@ TEST(ConvertThumbnailRGBToDIB, StoresRowsBottomUpInBlueGreenRed) {
             p[2] = static_cast<uint8_t>(row == 0 ? 0 : 100 + column);
         }
     UniqueBlock in = MakeBlock(rgb);
-    UniqueBlock dib(ConvertThumbnailRGBToDIB(in.get()));
+    UniqueBlock dib(ThumbnailRgbToDib(in.get()));
     ASSERT_TRUE(dib);
     EXPECT_EQ(BlockBytes(in.get()), rgb);
     std::vector<uint8_t> d = BlockBytes(dib.get());
@@ -157,13 +157,13 @@ TEST(ConvertThumbnailRGBToDIB, StoresRowsBottomUpInBlueGreenRed) {
         }
 }
 
-TEST(ConvertThumbnailRGBToDIB, ShortInputOrShortMemoryGivesNothing) {
+TEST(ThumbnailRgbToDib, ShortInputOrShortMemoryGivesNothing) {
     UniqueBlock shortBlock = MakeBlock(std::vector<uint8_t>(kThumbnailRgbBytes - 1));
-    EXPECT_EQ(ConvertThumbnailRGBToDIB(shortBlock.get()), nullptr);
-    EXPECT_EQ(ConvertThumbnailRGBToDIB(nullptr), nullptr);
+    EXPECT_EQ(ThumbnailRgbToDib(shortBlock.get()), nullptr);
+    EXPECT_EQ(ThumbnailRgbToDib(nullptr), nullptr);
     UniqueBlock in = MakeBlock(std::vector<uint8_t>(kThumbnailRgbBytes));
     SetBlockAllocationLimit(5655);
-    MemoryBlock out = ConvertThumbnailRGBToDIB(in.get());
+    MemoryBlock out = ThumbnailRgbToDib(in.get());
     SetBlockAllocationLimit(SIZE_MAX);
     EXPECT_EQ(out, nullptr);
 }

@@ -35,7 +35,7 @@ int WritePictureFile(NPXFile* file, const uint8_t* data, size_t size) {
     }
     if (IsCamKindWord(word)) {
         UniqueBlock copy = CopyToBlock(data, size);
-        UniqueBlock dib(copy ? GetCodeBmpM(copy.get(), nullptr) : nullptr);
+        UniqueBlock dib(copy ? DecodeCamPicture(copy.get()) : nullptr);
         if (!dib) return kPictureNoMemory;
         uint8_t header[kBmpFileHeaderSize];
         WriteBmpFileHeader(header, static_cast<uint32_t>(sizeof header + BlockSize(dib.get())),

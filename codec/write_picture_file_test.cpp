@@ -40,7 +40,7 @@ TEST(WritePictureFile, CamPictureBecomesABmpFile) {
     EXPECT_EQ(ReadLe32(&bytes[6]), 0u);
     EXPECT_EQ(ReadLe32(&bytes[10]), 54u);
     UniqueBlock in = MakeBlock(cam);
-    UniqueBlock dib(GetCodeBmpM(in.get(), nullptr));
+    UniqueBlock dib(DecodeCamPicture(in.get()));
     EXPECT_TRUE(std::vector<uint8_t>(bytes.begin() + 14, bytes.end()) == BlockBytes(dib.get()));
 
     TempDir dir;

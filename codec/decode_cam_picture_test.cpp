@@ -22,7 +22,7 @@ constexpr int kRow = 960;
 
 std::vector<uint8_t> Decode(const std::vector<uint8_t>& picture) {
     UniqueBlock in = MakeBlock(picture);
-    UniqueBlock dib(GetCodeBmpM(in.get(), nullptr));
+    UniqueBlock dib(DecodeCamPicture(in.get()));
     return dib ? BlockBytes(dib.get()) : std::vector<uint8_t>{};
 }
 
@@ -47,7 +47,7 @@ std::vector<uint8_t> Scene(uint32_t seed) {
 
 }  // namespace
 
-TEST(GetCodeBmpM, FlatPictureIsToneOf128EverywhereInABottomUpBitmap) {
+TEST(DecodeCamPicture, FlatPictureIsToneOf128EverywhereInABottomUpBitmap) {
     std::vector<uint8_t> dib = Decode(EncodeCamCoefficients(Flat(0, 0, 0), Ones(), Ones()).bytes);
     ASSERT_EQ(dib.size(), kDibBytes);
     const uint32_t header[] = {40, 320, 240};
@@ -61,7 +61,7 @@ TEST(GetCodeBmpM, FlatPictureIsToneOf128EverywhereInABottomUpBitmap) {
     for (size_t i = 40; i < dib.size(); ++i) ASSERT_EQ(dib[i], 168) << i;
 }
 
-TEST(GetCodeBmpM, FirstStoredRowIsTheBottomOfThePicture) {
+TEST(DecodeCamPicture, FirstStoredRowIsTheBottomOfThePicture) {
     // Only the top block row of Y is bright: 8 * 40 is a sample of 40 above the middle.
     CamCoefficients c = Flat(0, 0, 0);
     for (int b = 0; b < 60; ++b) c.y[b][0] = 8 * 40;
@@ -73,7 +73,7 @@ TEST(GetCodeBmpM, FirstStoredRowIsTheBottomOfThePicture) {
     }
 }
 
-TEST(GetCodeBmpM, DecodesNaturalPicturesCloseToTheToneMappedSource) {
+TEST(DecodeCamPicture, DecodesNaturalPicturesCloseToTheToneMappedSource) {
     for (uint32_t seed : {1u, 2u, 3u}) {
         for (int quality : {75, 90}) {
             std::vector<uint8_t> rgb = Scene(seed);
@@ -93,30 +93,30 @@ TEST(GetCodeBmpM, DecodesNaturalPicturesCloseToTheToneMappedSource) {
     }
 }
 
-TEST(GetCodeBmpM, EitherKindWordDecodesAndTheInputStaysAsItWas) {
+TEST(DecodeCamPicture, EitherKindWordDecodesAndTheInputStaysAsItWas) {
     std::vector<uint8_t> rgb = Scene(4);
     CamPicture a = EncodeCamPicture(rgb.data(), 80, {.kindWord = 0x0003});
     CamPicture b = EncodeCamPicture(rgb.data(), 80, {.kindWord = 0x0300});
     EXPECT_EQ(a.bytes[0], 0x03);
     EXPECT_EQ(b.bytes[1], 0x03);
     UniqueBlock in = MakeBlock(a.bytes);
-    UniqueBlock dib(GetCodeBmpM(in.get(), nullptr));
+    UniqueBlock dib(DecodeCamPicture(in.get()));
     ASSERT_TRUE(dib);
     EXPECT_EQ(BlockBytes(in.get()), a.bytes);
     EXPECT_EQ(BlockBytes(dib.get()), Decode(b.bytes));
 }
 
-TEST(GetCodeBmpM, RefusesOtherKindsOfData) {
+TEST(DecodeCamPicture, RefusesOtherKindsOfData) {
     std::vector<uint8_t> picture = EncodeCamPicture(Scene(5).data(), 80).bytes;
     for (uint16_t word : {0x0101, 0xD8FF, 0xFFD8, 0x0004, 0x0000}) {
         WriteLe16(picture.data(), word);
         EXPECT_TRUE(Decode(picture).empty()) << word;
     }
-    EXPECT_EQ(GetCodeBmpM(nullptr, nullptr), nullptr);
+    EXPECT_EQ(DecodeCamPicture(nullptr), nullptr);
     EXPECT_TRUE(Decode({0x03}).empty());
 }
 
-TEST(GetCodeBmpM, StuffedBytesAreDroppedWhateverTheyHold) {
+TEST(DecodeCamPicture, StuffedBytesAreDroppedWhateverTheyHold) {
     std::vector<uint8_t> rgb = Scene(6);
     CamPicture zero = EncodeCamPicture(rgb.data(), 98, {.filler = 0x00});
     CamPicture other = EncodeCamPicture(rgb.data(), 98, {.filler = 0xD9});
@@ -127,7 +127,7 @@ TEST(GetCodeBmpM, StuffedBytesAreDroppedWhateverTheyHold) {
     EXPECT_EQ(Decode(zero.bytes), Decode(other.bytes));
 }
 
-TEST(GetCodeBmpM, PlanesStartOnByteBoundaries) {
+TEST(DecodeCamPicture, PlanesStartOnByteBoundaries) {
     std::vector<uint8_t> rgb = Scene(7);
     CamPicture ones = EncodeCamPicture(rgb.data(), 70, {.padWithOnes = true});
     CamPicture zeros = EncodeCamPicture(rgb.data(), 70, {.padWithOnes = false});
@@ -137,7 +137,7 @@ TEST(GetCodeBmpM, PlanesStartOnByteBoundaries) {
     EXPECT_EQ(Decode(ones.bytes), Decode(zeros.bytes));
 }
 
-TEST(GetCodeBmpM, SegmentLengthsAreSummedInSixteenBits) {
+TEST(DecodeCamPicture, SegmentLengthsAreSummedInSixteenBits) {
     std::vector<uint8_t> picture = EncodeCamPicture(Scene(8).data(), 85).bytes;
     const size_t coded = picture.size() - kPictureHeaderSize;
     const size_t cut = coded - 700;  // the Cr plane loses its end
@@ -165,7 +165,7 @@ TEST(GetCodeBmpM, SegmentLengthsAreSummedInSixteenBits) {
     EXPECT_NE(wrapped, Decode(whole));
 }
 
-TEST(GetCodeBmpM, DataShorterThanItsLengthsDecodesAsIfZeroFollowed) {
+TEST(DecodeCamPicture, DataShorterThanItsLengthsDecodesAsIfZeroFollowed) {
     std::vector<uint8_t> picture = EncodeCamPicture(Scene(9).data(), 80).bytes;
     std::vector<uint8_t> padded = picture;
     std::fill(padded.end() - 2000, padded.end(), 0);
@@ -175,7 +175,7 @@ TEST(GetCodeBmpM, DataShorterThanItsLengthsDecodesAsIfZeroFollowed) {
     EXPECT_EQ(dib, Decode(padded));
 }
 
-TEST(GetCodeBmpM, RandomDataAlwaysGivesAPicture) {
+TEST(DecodeCamPicture, RandomDataAlwaysGivesAPicture) {
     // Whatever the bytes and lengths say, the decode stays inside its buffers (the sanitizer
     // build checks) and returns a picture.
     std::mt19937 rng(17);
@@ -188,7 +188,7 @@ TEST(GetCodeBmpM, RandomDataAlwaysGivesAPicture) {
     }
 }
 
-TEST(GetCodeBmpM, CorruptCodesRaiseOneNoticePerPicture) {
+TEST(DecodeCamPicture, CorruptCodesRaiseOneNoticePerPicture) {
     struct Recorder : PromptService {
         void ShowNotice(std::string_view title, std::string_view text) override {
             notices.push_back(std::string(title) + "|" + std::string(text));
@@ -209,14 +209,14 @@ TEST(GetCodeBmpM, CorruptCodesRaiseOneNoticePerPicture) {
               (std::vector<std::string>(2, "debug|\n*** Decode ERROR in AC ***")));
 }
 
-TEST(GetCodeBmpM, ShortMemoryReturnsNothingAndLeaksNothing) {
+TEST(DecodeCamPicture, ShortMemoryReturnsNothingAndLeaksNothing) {
     std::vector<uint8_t> picture = EncodeCamPicture(Scene(11).data(), 80).bytes;
     ASSERT_LT(picture.size(), 153600u);
     // Below the copy, below the plane block, below the bitmap.
     for (size_t limit : {picture.size() - 1, size_t{153599}, size_t{230439}}) {
         UniqueBlock in = MakeBlock(picture);
         SetBlockAllocationLimit(limit);
-        MemoryBlock dib = GetCodeBmpM(in.get(), nullptr);
+        MemoryBlock dib = DecodeCamPicture(in.get());
         SetBlockAllocationLimit(SIZE_MAX);
         EXPECT_EQ(dib, nullptr) << limit;
         FreeBlock(dib);

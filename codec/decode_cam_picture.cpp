@@ -47,7 +47,7 @@ MemoryBlock DecodeCopy(uint8_t* copy, size_t total) {
 
 }  // namespace
 
-MemoryBlock GetCodeBmpM(MemoryBlock picture, CProgressFunction*) {
+MemoryBlock DecodeCamPicture(MemoryBlock picture) {
     size_t size = 0;
     int kind = 0;
     if (!ProbePictureData(picture, &size, &kind) || kind != kPictureKindCam) return nullptr;
