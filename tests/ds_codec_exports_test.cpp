@@ -1,0 +1,87 @@
+// The codec's exports as an application calls them: from the loaded library, with blocks the
+// application allocated itself with malloc, the results released with free.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "codec/picture_codec.h"
+#include "codec/thumbnail.h"
+#include "tests/loaded_source.h"
+#include "tools/camsim/cam_encoder.h"
+#include "tools/camsim/test_scene.h"
+
+namespace {
+
+using Convert = void* (*)(void*);
+using Decode = void* (*)(void*, void*);
+
+class DsCodecExportsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        library_ = dlopen(DORVELT_DS_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library_, nullptr) << dlerror();
+        decode_ = reinterpret_cast<Decode>(dlsym(library_, "GetCodeBmpM"));
+        convert_ = reinterpret_cast<Convert>(dlsym(library_, "ConvertThumbnailRGBToDIB"));
+        ASSERT_NE(decode_, nullptr);
+        ASSERT_NE(convert_, nullptr);
+    }
+    void TearDown() override {
+        if (library_) dlclose(library_);
+    }
+
+    // A block as an application makes one.
+    static void* Malloced(const std::vector<uint8_t>& bytes) {
+        void* block = std::malloc(bytes.size());
+        std::memcpy(block, bytes.data(), bytes.size());
+        return block;
+    }
+    // The bytes of a block from this process's own codec, for comparison.
+    static std::vector<uint8_t> Expected(MemoryBlock block) {
+        const auto* p = static_cast<const uint8_t*>(block);
+        std::vector<uint8_t> bytes(p, p + BlockSize(block));
+        FreeBlock(block);
+        return bytes;
+    }
+
+    void* library_ = nullptr;
+    Decode decode_ = nullptr;
+    Convert convert_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DsCodecExportsTest, GetCodeBmpMDecodesAnApplicationsBlock) {
+    std::vector<uint8_t> picture = EncodeCamPicture(MakeScene(320, 240, 40).data(), 80).bytes;
+    void* in = Malloced(picture);
+    void* dib = decode_(in, nullptr);
+    ASSERT_NE(dib, nullptr);
+    void* ours = Malloced(picture);
+    std::vector<uint8_t> expected = Expected(DecodeCamPicture(ours));
+    ASSERT_EQ(expected.size(), 230440u);
+    EXPECT_EQ(std::memcmp(dib, expected.data(), expected.size()), 0);
+    EXPECT_EQ(std::memcmp(in, picture.data(), picture.size()), 0);
+    std::free(dib);
+    std::free(in);
+    std::free(ours);
+
+    void* notCam = Malloced({0xFF, 0xD8, 0xFF, 0xD9});
+    EXPECT_EQ(decode_(notCam, nullptr), nullptr);
+    std::free(notCam);
+}
+
+TEST_F(DsCodecExportsTest, ConvertThumbnailRGBToDIBConvertsAnApplicationsBlock) {
+    std::vector<uint8_t> rgb = MakeScene(52, 36, 41);
+    void* in = Malloced(rgb);
+    void* dib = convert_(in);
+    ASSERT_NE(dib, nullptr);
+    void* ours = Malloced(rgb);
+    std::vector<uint8_t> expected = Expected(ThumbnailRgbToDib(ours));
+    ASSERT_EQ(expected.size(), 5656u);
+    EXPECT_EQ(std::memcmp(dib, expected.data(), expected.size()), 0);
+    std::free(dib);
+    std::free(in);
+    std::free(ours);
+}
