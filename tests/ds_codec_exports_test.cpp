@@ -21,15 +21,13 @@ using Decode = void* (*)(void*, void*);
 class DsCodecExportsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        library_ = dlopen(DORVELT_DS_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library_, nullptr) << dlerror();
-        decode_ = reinterpret_cast<Decode>(dlsym(library_, "GetCodeBmpM"));
-        convert_ = reinterpret_cast<Convert>(dlsym(library_, "ConvertThumbnailRGBToDIB"));
+        // Loaded once and kept until the process ends, as an application keeps its source.
+        static void* library = dlopen(DORVELT_DS_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        decode_ = reinterpret_cast<Decode>(dlsym(library, "GetCodeBmpM"));
+        convert_ = reinterpret_cast<Convert>(dlsym(library, "ConvertThumbnailRGBToDIB"));
         ASSERT_NE(decode_, nullptr);
         ASSERT_NE(convert_, nullptr);
-    }
-    void TearDown() override {
-        if (library_) dlclose(library_);
     }
 
     // A block as an application makes one.
@@ -46,7 +44,6 @@ class DsCodecExportsTest : public ::testing::Test {
         return bytes;
     }
 
-    void* library_ = nullptr;
     Decode decode_ = nullptr;
     Convert convert_ = nullptr;
 };
