@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "codec/cam_colour.h"
+#include "codec/cam_colour_conversion_paths.h"
 #include "codec/cam_decoder.h"
 #include "codec/tone_tables.h"
 
@@ -43,9 +44,30 @@ void ConvertRows(const CamPlanes& planes, uint8_t* out, ptrdiff_t rowStep) {
 
 }  // namespace
 
-void ConvertCamPlanes(const CamPlanes& planes, uint8_t* out, ptrdiff_t rowStep,
-                      ChannelOrder order) {
-    if (order == ChannelOrder::kBgr)
+bool ProcessorHas(CamConversionPath path) {
+    switch (path) {
+        case CamConversionPath::kPortable:
+            return true;
+        case CamConversionPath::kAvx512Vbmi:
+            // Also tells whether the system saves the 512-bit registers.
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vbmi");
+    }
+    return false;
+}
+
+CamConversionPath FastestCamConversionPath() {
+    static const CamConversionPath fastest = ProcessorHas(CamConversionPath::kAvx512Vbmi)
+                                                 ? CamConversionPath::kAvx512Vbmi
+                                                 : CamConversionPath::kPortable;
+    return fastest;
+}
+
+void ConvertCamPlanes(const CamPlanes& planes, uint8_t* out, ptrdiff_t rowStep, ChannelOrder order,
+                      CamConversionPath path) {
+    if (path == CamConversionPath::kAvx512Vbmi && ProcessorHas(path))
+        ConvertCamRowsAvx512Vbmi(planes, out, rowStep, order == ChannelOrder::kRgb);
+    else if (order == ChannelOrder::kBgr)
         ConvertRows<ChannelOrder::kBgr>(planes, out, rowStep);
     else
         ConvertRows<ChannelOrder::kRgb>(planes, out, rowStep);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "codec/cam_decoder.h"
@@ -90,6 +91,29 @@ TEST(ConvertCamPlanes, ThreeLumaSamplesMakeTwoPixelsAndChromaRowsServeTwoRows) {
             ASSERT_EQ(p[2], Tone(ya)) << y << "," << i;
             ASSERT_EQ(p[3], Tone(yb + cb)) << y << "," << i;
             ASSERT_EQ(p[5], Tone(yb)) << y << "," << i;
+        }
+    }
+}
+
+TEST(ConvertCamPlanes, EveryPathTheProcessorHasMatchesThePortableOne) {
+    // Random samples reach every clamp and every entry of the tone curve.
+    Planes planes;
+    std::mt19937 rng(3);
+    for (auto& b : planes.block) b = static_cast<uint8_t>(rng());
+    for (auto path : {CamConversionPath::kAvx512Vbmi}) {
+        if (!ProcessorHas(path)) continue;
+        for (auto order : {ChannelOrder::kBgr, ChannelOrder::kRgb}) {
+            std::vector<uint8_t> portable(kRow * kCamPictureHeight), fast(portable.size());
+            const uint8_t* block = planes.block.data();
+            ConvertCamPlanes(CamPlanes(block), portable.data(), kRow, order,
+                             CamConversionPath::kPortable);
+            ConvertCamPlanes(CamPlanes(block), fast.data() + (kCamPictureHeight - 1) * kRow, -kRow,
+                             order, path);
+            for (int y = 0; y < kCamPictureHeight; ++y)
+                ASSERT_TRUE(std::equal(fast.begin() + (kCamPictureHeight - 1 - y) * kRow,
+                                       fast.begin() + (kCamPictureHeight - y) * kRow,
+                                       portable.begin() + y * kRow))
+                    << "row " << y << " path " << static_cast<int>(path);
         }
     }
 }

@@ -61,6 +61,13 @@ struct CamPlanes {
 
 enum class ChannelOrder { kBgr, kRgb };
 
+// Instruction-set paths of the colour conversion; all give the same bytes. The fastest the
+// processor has is used unless a test asks for another.
+enum class CamConversionPath { kPortable, kAvx512Vbmi };
+bool ProcessorHas(CamConversionPath path);
+CamConversionPath FastestCamConversionPath();
+
 // Converts the planes to 320 x 240 pixels of three bytes, each channel clamped to 0..255 and
 // mapped through PictureToneTable; picture row y is written at out + y * rowStep.
-void ConvertCamPlanes(const CamPlanes& planes, uint8_t* out, ptrdiff_t rowStep, ChannelOrder order);
+void ConvertCamPlanes(const CamPlanes& planes, uint8_t* out, ptrdiff_t rowStep, ChannelOrder order,
+                      CamConversionPath path = FastestCamConversionPath());
