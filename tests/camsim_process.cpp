@@ -25,16 +25,17 @@ CamsimProcess::~CamsimProcess() {
     }
 }
 
-bool CamsimProcess::Start(std::vector<std::string> options, const std::vector<uint8_t>& data) {
+bool CamsimProcess::Start(std::vector<std::string> options,
+                          const std::optional<std::vector<uint8_t>>& data) {
     if (directory_.empty() || pid_ > 0) return false;
-    std::string dataPath = directory_ + "/data";
-    {
+    if (data) {
+        std::string dataPath = directory_ + "/data";
         std::ofstream out(dataPath, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        out.write(reinterpret_cast<const char*>(data->data()), std::streamsize(data->size()));
         if (!out) return false;
+        options.insert(options.begin(), {"--data", dataPath});
     }
-    options.insert(options.begin(),
-                   {DORVELT_CAMSIM, "--data", dataPath, "--log", directory_ + "/log"});
+    options.insert(options.begin(), {DORVELT_CAMSIM, "--log", directory_ + "/log"});
     std::vector<char*> argv;
     for (std::string& o : options) argv.push_back(o.data());
     argv.push_back(nullptr);

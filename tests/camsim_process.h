@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,10 @@ class CamsimProcess {
     CamsimProcess(const CamsimProcess&) = delete;
     CamsimProcess& operator=(const CamsimProcess&) = delete;
 
-    // Starts dorvelt-camsim with `options`, serving `data` from its data command; false when
-    // it does not come up within 30 seconds.
-    bool Start(std::vector<std::string> options, const std::vector<uint8_t>& data = {});
+    // Starts dorvelt-camsim with `options`, with `data` as its one picture when given, served
+    // exactly as it is; false when it does not come up within 30 seconds.
+    bool Start(std::vector<std::string> options,
+               const std::optional<std::vector<uint8_t>>& data = std::nullopt);
     // Stops the simulator once it has taken in what the host sent; its log stays readable.
     void Stop();
     const std::string& DevicePath() const { return devicePath_; }

@@ -126,7 +126,9 @@ void CameraProtocol::CollectCommand(uint8_t byte) {
 
     log_.Note("command %s", CommandText().c_str());
     std::vector<uint8_t> params(command_.begin() + 2, command_.end());
-    pending_ = spec_->handle(content_, params);
+    std::string letters(command_.begin(), command_.begin() + 2);
+    pending_ = content_.ignored.count(letters) ? Response{Response::Kind::kIgnore, {}, 0}
+                                               : spec_->handle(content_, params);
     state_ = State::kIdle;
     if (pending_.kind == Response::Kind::kIgnore) {
         log_.Note("ignored %s", CommandText().c_str());

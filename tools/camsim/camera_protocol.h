@@ -15,7 +15,7 @@
 
 class CameraProtocol {
   public:
-    CameraProtocol(const CameraContent& content, Faults& faults, SimLine& line, EventLog& log,
+    CameraProtocol(CameraContent& content, Faults& faults, SimLine& line, EventLog& log,
                    uint8_t trailer)
         : content_(content), faults_(faults), line_(line), log_(log), trailer_(trailer) {}
 
@@ -31,7 +31,7 @@ class CameraProtocol {
     void Acknowledged(uint8_t byte);
     std::string CommandText() const;
 
-    const CameraContent& content_;
+    CameraContent& content_;
     Faults& faults_;
     SimLine& line_;
     EventLog& log_;

@@ -24,7 +24,7 @@ struct CommandSpec {
     char letters[2];
     // Fixed parameter bytes after the letters, or kTextParameter for a NUL-terminated text.
     int parameterCount;
-    Response (*handle)(const CameraContent& content, const std::vector<uint8_t>& parameters);
+    Response (*handle)(CameraContent& content, const std::vector<uint8_t>& parameters);
 };
 
 constexpr int kTextParameter = -1;
