@@ -13,6 +13,11 @@ constexpr StringResource kStrings[] = {
     {1, "VARNO Digital Cameras"},
     {2, "VARNO Digital Camera v3.1"},
     {3, "3.1"},
+    {2005, "Cannot perform the last operation because the system is running low on memory."},
+    {2008, "Camera not responding.  Please make sure that it is powered on, set in play mode, connected to the computer and try again."},
+    {2009, "Camera is not in play mode.  Please set the camera in play mode and try again."},
+    {2010, "Camera is busy performing other operation."},
+    {2011, "Unknown Error!!!"},
 };
 
 constexpr bool IdsAscend() {

@@ -6,6 +6,11 @@ constexpr int kIdsManufacturer = 0;
 constexpr int kIdsProductFamily = 1;
 constexpr int kIdsProductName = 2;
 constexpr int kIdsVersionInfo = 3;
+constexpr int kIdsNoMemory = 2005;
+constexpr int kIdsCameraNotResponding = 2008;
+constexpr int kIdsNotInPlayMode = 2009;
+constexpr int kIdsCameraBusy = 2010;
+constexpr int kIdsUnknownError = 2011;
 
 // The text of a string resource; empty for an id the table does not have.
 std::string_view LoadResourceString(int id);

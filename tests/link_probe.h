@@ -10,6 +10,7 @@ class LinkProbe : public CameraPhotoSource {
     using CameraPhotoSource::CommandWithReply;
     using CameraPhotoSource::CommandWithString;
     using CameraPhotoSource::Enquire;
+    using CameraPhotoSource::OpenSequence;
     using CameraPhotoSource::ReceiveData;
     using CameraPhotoSource::SendCommand;
     using CameraPhotoSource::SetLinkSpeed;
@@ -18,6 +19,7 @@ class LinkProbe : public CameraPhotoSource {
     CameraSerialPort& Port() { return port_; }
     uint32_t Error() const { return cameraError_; }
     uint8_t Model() const { return ModelByte(); }
+    int32_t LinkFlag() const { return linkFlag_; }
     void SetSpeedSetting(int setting) { speedSetting_ = setting; }
 
     // "SU": the camera's identity, whose byte 1 picks the dialect of later commands.
