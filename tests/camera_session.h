@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,17 +14,19 @@
 #include "tests/camsim_process.h"
 #include "tests/link_probe.h"
 
-// Starts the camera unpaced and maps "COM<port>" to it.
-inline void StartCamera(CamsimProcess* camera, std::vector<std::string> options, int port = 1) {
+// Starts the camera unpaced and maps "COM<port>" to it. With `data` it holds only that.
+inline void StartCamera(CamsimProcess* camera, std::vector<std::string> options, int port = 1,
+                        const std::optional<std::vector<uint8_t>>& data = std::nullopt) {
     options.push_back("--no-pace");
-    ASSERT_TRUE(camera->Start(options));
+    ASSERT_TRUE(camera->Start(options, data));
     setenv(("DORVELT_COM" + std::to_string(port)).c_str(), camera->DevicePath().c_str(), 1);
 }
 
 // Starts the camera on COM1 and connects the source to it there.
 inline void StartAndConnect(CamsimProcess* camera, LinkProbe* source,
-                            std::vector<std::string> options) {
-    ASSERT_NO_FATAL_FAILURE(StartCamera(camera, options));
+                            std::vector<std::string> options,
+                            const std::optional<std::vector<uint8_t>>& data = std::nullopt) {
+    ASSERT_NO_FATAL_FAILURE(StartCamera(camera, options, 1, data));
     CameraSettings settings{1, 0};
     ASSERT_EQ(source->SetConnection(&settings, sizeof settings), kSourceOk);
     ASSERT_EQ(source->Connect(), kSourceOk) << source->Error();
