@@ -14,6 +14,7 @@
 #include "tests/camera_session.h"
 #include "tools/camsim/headed_jpeg_scan.h"
 #include "tools/camsim/picture_store.h"
+#include "tools/camsim/test_scene.h"
 
 namespace {
 
@@ -167,6 +168,54 @@ TEST(CameraDialectTest, PicturesAndThumbnailsArriveThroughEachDialect) {
         EXPECT_EQ(source.Disconnect(), kSourceOk);
         camera.Stop();
         EXPECT_TRUE(Contains(AcceptedCommands(camera), c.commands));
+    }
+}
+
+TEST(CameraDialectTest, ImageFilesGivenToTheCameraAreItsPictures) {
+    TempDir dir;
+    const int width = 400, height = 300;
+    std::vector<uint8_t> scene = MakeScene(width, height, 77);
+    WriteBytes(dir.Path("in.jpg"), CompressBaselineJpeg(scene.data(), width, height, 92));
+    ASSERT_TRUE(RunPython("import sys\nfrom PIL import Image\n"
+                          "Image.open(sys.argv[1]).save(sys.argv[2])\n",
+                          dir.Path("in.jpg") + " " + dir.Path("in.bmp")));
+    // Mixed forms: the first file is served in the camera's own format, the second as a scan.
+    const std::string files[2] = {dir.Path("in.jpg"), dir.Path("in.bmp")};
+    CamsimProcess camera;
+    LinkProbe source;
+    ASSERT_NO_FATAL_FAILURE(
+        StartAndConnect(&camera, &source, {"--pictures", "0", files[0], files[1]}));
+    uint16_t count = 0;
+    ASSERT_EQ(source.GetPictureCount(count), kSourceOk);
+    EXPECT_EQ(count, 2);
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(files[n - 1]);
+        PictureForm form = MixedForm(n);
+        int w = PictureWidth(form), h = PictureHeight(form);
+        // The file's picture at the form's size, close to how Pillow scales it.
+        std::vector<uint8_t> rgb;
+        std::string reason;
+        ASSERT_TRUE(LoadImageRgb(files[n - 1], w, h, &rgb, &reason)) << reason;
+        RgbPicture scaled;
+        ASSERT_TRUE(RunPython("import sys\nfrom PIL import Image\nImage.open(sys.argv[1])"
+                              ".resize((int(sys.argv[3]), int(sys.argv[4])), Image.BILINEAR)"
+                              ".save(sys.argv[2])\n",
+                              files[n - 1] + " " + dir.Path("scaled.bmp") + " " +
+                                  std::to_string(w) + " " + std::to_string(h)));
+        ASSERT_TRUE(PillowRead(dir.Path("scaled.bmp"), &scaled));
+        EXPECT_GT(Psnr(scaled, RgbPicture{"RGB", w, h, rgb}), 30.0);
+
+        SimPicture expected = MakeSimPicture(rgb, form);
+        std::unique_ptr<NPXFile> picture;
+        ASSERT_EQ(source.GetPicture(picture, n - 1, nullptr), kSourceOk);
+        std::vector<uint8_t> file = FileBytes(*picture);
+        if (form == PictureForm::kCam) {
+            EXPECT_TRUE(PillowPicture(dir, "p.bmp", file).rgb == DecodedRgb(expected.data));
+        } else {
+            RgbPicture original = Djpeg(dir, "original",
+                                        CompressBaselineJpeg(expected.rgb.data(), w, h, 85));
+            EXPECT_TRUE(Djpeg(dir, "got", file).rgb == original.rgb);
+        }
     }
 }
 
