@@ -101,29 +101,20 @@ bool CameraPhotoSource::PictureName(int32_t index, std::string* name) const {
 }
 
 SourceResult CameraPhotoSource::GetPictureCount(uint16_t& count) {
-    static const uint8_t kX[] = {'X', 'P'};
-    static const uint8_t kNamed[] = {'C', 'F'};
-    static const uint8_t kPlain[] = {'M', 'P'};
-    uint8_t reply[2];
-    switch (DialectOf(ModelByte())) {
-        case Dialect::kX:
-            if (SourceResult r = CommandWithReply(kX, sizeof kX, reply, 2, kReplyTimeoutMs))
-                return r;
-            count = ReadBe16(reply);
-            return kSourceOk;
-        case Dialect::kNamed:
-            if (SourceResult r =
-                    CommandWithReply(kNamed, sizeof kNamed, reply, 2, kReplyTimeoutMs))
-                return r;
-            count = ReadBe16(reply);
-            return kSourceOk;
-        case Dialect::kPlain:
-            if (SourceResult r =
-                    CommandWithReply(kPlain, sizeof kPlain, reply, 1, kReplyTimeoutMs))
-                return r;
-            count = reply[0];
-            return kSourceOk;
+    Dialect dialect = DialectOf(ModelByte());
+    uint8_t command[2] = {'M', 'P'};
+    if (dialect == Dialect::kX) {
+        command[0] = 'X';
+    } else if (dialect == Dialect::kNamed) {
+        command[0] = 'C';
+        command[1] = 'F';
     }
+    // The plain dialect counts in one byte, the others in two, high byte first.
+    uint8_t reply[2];
+    std::size_t replyCount = dialect == Dialect::kPlain ? 1 : 2;
+    if (SourceResult r = CommandWithReply(command, 2, reply, replyCount, kReplyTimeoutMs))
+        return r;
+    count = replyCount == 1 ? reply[0] : ReadBe16(reply);
     return kSourceOk;
 }
 
