@@ -55,7 +55,7 @@ std::vector<uint8_t> ExpectedThumbnail(const SimPicture& p, bool readySamples) {
 // The decoder's bitmap of CAM data as red, green, blue rows, top row first.
 std::vector<uint8_t> DecodedRgb(const std::vector<uint8_t>& cam) {
     UniqueBlock data = BlockOf(cam);
-    UniqueBlock dib(GetCodeBmpM(data.get(), nullptr));
+    UniqueBlock dib(DecodeCamPicture(data.get()));
     std::vector<uint8_t> bytes = BytesOf(dib.get());
     const int width = 320, height = 240, header = 40;
     std::vector<uint8_t> rgb(size_t(width) * height * 3);
