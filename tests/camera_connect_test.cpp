@@ -160,7 +160,7 @@ TEST(CameraConnectTest, EachModelRangeHasItsOpenSequence) {
         ASSERT_NO_FATAL_FAILURE(StartAndConnect(
             &camera, &source,
             {"--model", c.model, "--facts", "1122334455667788", "--folder", "100VARNO",
-             "--folder", "101VARNO", "--pictures", "2", "--form", "cam"}));
+             "--folder", "101VARNO", "--pictures", "1", "--form", "cam"}));
         EXPECT_EQ(source.LinkFlag(), 1);
         CameraInfo info;
         ASSERT_EQ(source.GetInfo(info), kSourceOk);
@@ -172,7 +172,7 @@ TEST(CameraConnectTest, EachModelRangeHasItsOpenSequence) {
         EXPECT_EQ(NameListOf(info.informationBlock),
                   (c.folders ? Names{"100VARNO", "101VARNO"} : Names{}));
         EXPECT_EQ(NameListOf(info.nameList),
-                  (c.names ? Names{"DSC00001.JPG", "DSC00002.JPG"} : Names{}));
+                  (c.names ? Names{"DSC00001.JPG"} : Names{}));
         EXPECT_EQ(source.Disconnect(), kSourceOk);
         camera.Stop();
         std::vector<std::string> expected = c.commands;

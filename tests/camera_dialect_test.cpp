@@ -258,7 +258,9 @@ TEST(CameraDialectTest, PictureNumbersAreSentInTheDialectsWidth) {
         SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.index));
         CamsimProcess camera;
         LinkProbe source;
-        ASSERT_NO_FATAL_FAILURE(StartAndConnect(&camera, &source, {"--model", c.model}));
+        // No picture is needed to be asked about one.
+        ASSERT_NO_FATAL_FAILURE(
+            StartAndConnect(&camera, &source, {"--model", c.model, "--pictures", "0"}));
         PictureStatus status;
         EXPECT_EQ(source.GetPictureStatus(status, c.index), kSourceOk);
         camera.Stop();
