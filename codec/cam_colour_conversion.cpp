@@ -44,28 +44,9 @@ void ConvertRows(const CamPlanes& planes, uint8_t* out, ptrdiff_t rowStep) {
 
 }  // namespace
 
-bool ProcessorHas(CamConversionPath path) {
-    switch (path) {
-        case CamConversionPath::kPortable:
-            return true;
-        case CamConversionPath::kAvx512Vbmi:
-            // Also tells whether the system saves the 512-bit registers.
-            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                   __builtin_cpu_supports("avx512vbmi");
-    }
-    return false;
-}
-
-CamConversionPath FastestCamConversionPath() {
-    static const CamConversionPath fastest = ProcessorHas(CamConversionPath::kAvx512Vbmi)
-                                                 ? CamConversionPath::kAvx512Vbmi
-                                                 : CamConversionPath::kPortable;
-    return fastest;
-}
-
 void ConvertCamPlanes(const CamPlanes& planes, uint8_t* out, ptrdiff_t rowStep, ChannelOrder order,
-                      CamConversionPath path) {
-    if (path == CamConversionPath::kAvx512Vbmi && ProcessorHas(path))
+                      SimdPath path) {
+    if (path == SimdPath::kAvx512Vbmi && ProcessorHas(path))
         ConvertCamRowsAvx512Vbmi(planes, out, rowStep, order == ChannelOrder::kRgb);
     else if (order == ChannelOrder::kBgr)
         ConvertRows<ChannelOrder::kBgr>(planes, out, rowStep);

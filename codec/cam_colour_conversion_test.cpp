@@ -100,13 +100,11 @@ TEST(ConvertCamPlanes, EveryPathTheProcessorHasMatchesThePortableOne) {
     Planes planes;
     std::mt19937 rng(3);
     for (auto& b : planes.block) b = static_cast<uint8_t>(rng());
-    for (auto path : {CamConversionPath::kAvx512Vbmi}) {
-        if (!ProcessorHas(path)) continue;
+    for (SimdPath path : SimdPathsOfThisProcessor()) {
         for (auto order : {ChannelOrder::kBgr, ChannelOrder::kRgb}) {
             std::vector<uint8_t> portable(kRow * kCamPictureHeight), fast(portable.size());
             const uint8_t* block = planes.block.data();
-            ConvertCamPlanes(CamPlanes(block), portable.data(), kRow, order,
-                             CamConversionPath::kPortable);
+            ConvertCamPlanes(CamPlanes(block), portable.data(), kRow, order, SimdPath::kPortable);
             ConvertCamPlanes(CamPlanes(block), fast.data() + (kCamPictureHeight - 1) * kRow, -kRow,
                              order, path);
             for (int y = 0; y < kCamPictureHeight; ++y)

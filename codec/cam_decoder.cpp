@@ -41,14 +41,11 @@ void CamPlaneDecoder::DecodeBlock(const HuffmanLookup& dc, const HuffmanLookup& 
     int32_t value;
     if (reader.Decode(dc, &symbol, &value)) *predictor += value;  // a failed lookup adds 0
     const int64_t dcF = static_cast<int64_t>(*predictor) * quant[0];
-    int64_t largest = dcF < 0 ? -dcF : dcF;
     narrow_[0] = static_cast<int16_t>(dcF);
+    // Whether any coefficient is too large for the narrow transform.
+    bool wide = static_cast<uint64_t>(dcF + kNarrowCoefficientLimit) > 2 * kNarrowCoefficientLimit;
+    uint64_t placed = 1;  // bit i set: natural position i may hold a non-zero coefficient
 
-    // The placed AC coefficients, dequantised (they fit 32 bits), and their positions.
-    uint8_t positions[63];
-    int32_t values[63];
-    int count = 0;
-    unsigned rows = 1, columns = 1;
     for (int k = 1; k < 64;) {
         if (!reader.Decode(ac, &symbol, &value)) {
             ReportAcFailure();
@@ -59,25 +56,29 @@ void CamPlaneDecoder::DecodeBlock(const HuffmanLookup& dc, const HuffmanLookup& 
         k += run;
         if (k > 63) break;  // a run past the last coefficient leaves the value no place
         const int pos = kZigzag[k++];
-        const int32_t f = value * quant[pos];
+        const int32_t f = value * quant[pos];  // 15 value bits times an 8-bit quantiser
         narrow_[pos] = static_cast<int16_t>(f);
-        positions[count] = static_cast<uint8_t>(pos);
-        values[count++] = f;
-        largest = std::max<int64_t>(largest, f < 0 ? -f : f);
-        rows |= 1u << (pos >> 3);
-        columns |= 1u << (pos & 7);
+        full_[pos] = f;
+        placed |= uint64_t{1} << pos;
+        wide |= static_cast<uint32_t>(f + kNarrowCoefficientLimit) > 2 * kNarrowCoefficientLimit;
     }
     reader_ = reader;
 
-    if (largest <= kNarrowCoefficientLimit) {
-        InverseTransformNarrow(narrow_, std::bit_width(rows) - 1, std::bit_width(columns) - 1, out,
-                               stride, flip);
+    const int maxRow = (63 - std::countl_zero(placed)) >> 3;
+    if (!wide) {
+        uint64_t columns = placed | placed >> 32;
+        columns |= columns >> 16;
+        columns |= columns >> 8;
+        narrowTransform_(narrow_, maxRow, std::bit_width(columns & 0xFF) - 1, out, stride, flip);
     } else {
-        int64_t wide[64] = {dcF};
-        for (int i = 0; i < count; ++i) wide[positions[i]] = values[i];
-        InverseTransformWide(wide, out, stride, flip);
+        int64_t f[64] = {dcF};
+        for (uint64_t rest = placed & ~uint64_t{1}; rest; rest &= rest - 1) {
+            const int pos = std::countr_zero(rest);
+            f[pos] = full_[pos];
+        }
+        InverseTransformWide(f, out, stride, flip);
     }
-    for (int i = 0; i < count; ++i) narrow_[positions[i]] = 0;
+    for (int row = 0; row <= maxRow; ++row) std::memset(narrow_ + 8 * row, 0, 16);
 }
 
 void CamPlaneDecoder::DecodePlane(const HuffmanLookup& dc, const HuffmanLookup& ac,

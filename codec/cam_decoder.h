@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "codec/cam_bit_reader.h"
+#include "codec/cam_transform.h"
+#include "codec/simd_path.h"
 
 constexpr int kCamLumaWidth = 480;
 constexpr int kCamLumaHeight = 240;
@@ -29,7 +31,8 @@ void QuantTableToNatural(const uint8_t zigzag[64], uint8_t natural[64]);
 // a zero difference.
 class CamPlaneDecoder {
   public:
-    CamPlaneDecoder(const uint8_t* data, size_t size) : reader_(data, size) {}
+    CamPlaneDecoder(const uint8_t* data, size_t size, SimdPath path = FastestSimdPath())
+        : reader_(data, size), narrowTransform_(NarrowTransformFor(path)) {}
 
     // 480 x 240 unsigned samples.
     void DecodeLuminance(const uint8_t naturalQuant[64], uint8_t* plane);
@@ -44,8 +47,10 @@ class CamPlaneDecoder {
     void ReportAcFailure();
 
     CamBitReader reader_;
+    NarrowTransform narrowTransform_;
     bool acFailed_ = false;
     alignas(16) int16_t narrow_[64] = {};  // all zero between blocks
+    int32_t full_[64] = {};                // the same in full; read only where placed
 };
 
 // Pointers into one plane block of kCamPlaneBytes: Y, then Cb, then Cr.
@@ -61,13 +66,7 @@ struct CamPlanes {
 
 enum class ChannelOrder { kBgr, kRgb };
 
-// Instruction-set paths of the colour conversion; all give the same bytes. The fastest the
-// processor has is used unless a test asks for another.
-enum class CamConversionPath { kPortable, kAvx512Vbmi };
-bool ProcessorHas(CamConversionPath path);
-CamConversionPath FastestCamConversionPath();
-
 // Converts the planes to 320 x 240 pixels of three bytes, each channel clamped to 0..255 and
 // mapped through PictureToneTable; picture row y is written at out + y * rowStep.
 void ConvertCamPlanes(const CamPlanes& planes, uint8_t* out, ptrdiff_t rowStep, ChannelOrder order,
-                      CamConversionPath path = FastestCamConversionPath());
+                      SimdPath path = FastestSimdPath());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "codec/picture_data.h"
 #include "common/prompt_service.h"
 #include "tools/camsim/cam_encoder.h"
+#include "tools/camsim/test_scene.h"
 
 namespace {
 
@@ -80,9 +82,10 @@ struct Planes {
     }
 };
 
-Planes Decode(const std::vector<uint8_t>& coded, const uint8_t quant[64]) {
+Planes Decode(const std::vector<uint8_t>& coded, const uint8_t quant[64],
+              SimdPath path = FastestSimdPath()) {
     Planes p;
-    CamPlaneDecoder decoder(coded.data(), coded.size());
+    CamPlaneDecoder decoder(coded.data(), coded.size(), path);
     decoder.DecodeLuminance(quant, p.y.data());
     decoder.DecodeChrominance(quant, p.cb.data());
     decoder.DecodeChrominance(quant, p.cr.data());
@@ -219,6 +222,27 @@ TEST(CamPlaneDecoder, BitsPastTheEndReadAsZeros) {
     EXPECT_EQ(short_.y, long_.y);
     EXPECT_EQ(short_.cb, long_.cb);
     EXPECT_EQ(short_.cr, long_.cr);
+}
+
+TEST(CamPlaneDecoder, EveryPathTheProcessorHasDecodesAsThePortableOne) {
+    // A natural picture, and random bytes: long runs, failed lookups, huge coefficients.
+    std::vector<uint8_t> scene = EncodeCamPicture(MakeScene(320, 240, 4).data(), 90).bytes;
+    scene.erase(scene.begin(), scene.begin() + kPictureHeaderSize);
+    scene.resize(UnstuffCodedData(scene.data(), scene.size()));
+    std::vector<uint8_t> noise(20000);
+    std::mt19937 rng(8);
+    for (auto& b : noise) b = static_cast<uint8_t>(rng());
+    std::vector<uint8_t> quant(64);
+    for (int i = 0; i < 64; ++i) quant[i] = static_cast<uint8_t>(1 + i * 4);
+    for (const auto* coded : {&scene, &noise}) {
+        Planes portable = Decode(*coded, quant.data(), SimdPath::kPortable);
+        for (SimdPath path : SimdPathsOfThisProcessor()) {
+            Planes p = Decode(*coded, quant.data(), path);
+            EXPECT_EQ(p.y, portable.y) << static_cast<int>(path);
+            EXPECT_EQ(p.cb, portable.cb) << static_cast<int>(path);
+            EXPECT_EQ(p.cr, portable.cr) << static_cast<int>(path);
+        }
+    }
 }
 
 TEST(UnstuffCodedData, DropsTheByteAfterEachFF) {

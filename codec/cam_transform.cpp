@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "codec/cam_tables.h"
+#include "codec/cam_transform_paths.h"
 
 namespace {
 
@@ -110,6 +111,11 @@ void InverseTransformNarrow(const int16_t f[64], int maxRow, int maxColumn, uint
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + y * stride), s);
     }
     for (int y = distinctRows; y < 8; ++y) std::memcpy(out + y * stride, out, 8);
+}
+
+NarrowTransform NarrowTransformFor(SimdPath path) {
+    return path >= SimdPath::kAvx2 && ProcessorHas(SimdPath::kAvx2) ? InverseTransformNarrowAvx2
+                                                                    : InverseTransformNarrow;
 }
 
 void InverseTransformWide(const int64_t f[64], uint8_t* out, ptrdiff_t stride, uint8_t flip) {

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "codec/simd_path.h"
+
 // Coefficients up to this size keep every sum of the narrow form inside 32 bits and every
 // first-pass result inside 16 bits.
 constexpr int kNarrowCoefficientLimit = 4096;
@@ -18,6 +20,11 @@ constexpr int kNarrowCoefficientLimit = 4096;
 // maxColumn.
 void InverseTransformNarrow(const int16_t f[64], int maxRow, int maxColumn, uint8_t* out,
                             ptrdiff_t stride, uint8_t flip);
+
+// The narrow transform of a path: its own form where it has one, else the portable one above.
+using NarrowTransform = void (*)(const int16_t f[64], int maxRow, int maxColumn, uint8_t* out,
+                                 ptrdiff_t stride, uint8_t flip);
+NarrowTransform NarrowTransformFor(SimdPath path);
 
 // The same for any coefficients; the sums run in 64 bits, which no 32-bit value can overflow.
 void InverseTransformWide(const int64_t f[64], uint8_t* out, ptrdiff_t stride, uint8_t flip);

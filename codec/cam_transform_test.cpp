@@ -35,7 +35,8 @@ struct Output {
     uint8_t bytes[kStride * 10];
     Output() { std::fill(std::begin(bytes), std::end(bytes), 0xA5); }
     uint8_t* Block() { return bytes + kStride + 8; }
-    int Sample(int y, int x, uint8_t flip) {
+    const uint8_t* Block() const { return bytes + kStride + 8; }
+    int Sample(int y, int x, uint8_t flip) const {
         return static_cast<int8_t>(Block()[y * kStride + x] ^ flip);
     }
     int OutsideChanged() const {
@@ -49,11 +50,18 @@ struct Output {
     }
 };
 
+void ExpectSamples(const Output& out, const int32_t expected[64], uint8_t flip, const char* what,
+                   SimdPath path) {
+    ASSERT_EQ(out.OutsideChanged(), 0) << what << " path " << static_cast<int>(path);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(out.Sample(i / 8, i % 8, flip), expected[i])
+            << what << " path " << static_cast<int>(path) << " sample " << i;
+}
+
 void ExpectMatchesReference(const int64_t f[64], bool narrow, const char* what) {
     int32_t expected[64];
     Reference(f, expected);
     for (uint8_t flip : {uint8_t{0}, uint8_t{0x80}}) {
-        Output out;
         if (narrow) {
             int16_t f16[64];
             int maxRow = 0, maxColumn = 0;
@@ -61,13 +69,17 @@ void ExpectMatchesReference(const int64_t f[64], bool narrow, const char* what) 
                 f16[i] = static_cast<int16_t>(f[i]);
                 if (f[i]) maxRow = std::max(maxRow, i / 8), maxColumn = std::max(maxColumn, i % 8);
             }
-            InverseTransformNarrow(f16, maxRow, maxColumn, out.Block(), Output::kStride, flip);
+            for (SimdPath path : SimdPathsOfThisProcessor()) {
+                Output out;
+                NarrowTransformFor(path)(f16, maxRow, maxColumn, out.Block(), Output::kStride,
+                                         flip);
+                ExpectSamples(out, expected, flip, what, path);
+            }
         } else {
+            Output out;
             InverseTransformWide(f, out.Block(), Output::kStride, flip);
+            ExpectSamples(out, expected, flip, what, SimdPath::kPortable);
         }
-        ASSERT_EQ(out.OutsideChanged(), 0) << what;
-        for (int i = 0; i < 64; ++i)
-            ASSERT_EQ(out.Sample(i / 8, i % 8, flip), expected[i]) << what << " sample " << i;
     }
 }
 
@@ -94,12 +106,15 @@ TEST(InverseTransform, FlatBlockIsFloorOfDcPlusFourOverEight) {
                    {-4096, -128}}) {
         int64_t f[64] = {c.f};
         int16_t f16[64] = {static_cast<int16_t>(c.f)};
-        Output narrow, wide;
-        InverseTransformNarrow(f16, 0, 0, narrow.Block(), Output::kStride, 0);
+        Output wide;
         InverseTransformWide(f, wide.Block(), Output::kStride, 0);
-        for (int i = 0; i < 64; ++i) {
-            ASSERT_EQ(narrow.Sample(i / 8, i % 8, 0), c.sample) << c.f;
-            ASSERT_EQ(wide.Sample(i / 8, i % 8, 0), c.sample) << c.f;
+        for (int i = 0; i < 64; ++i) ASSERT_EQ(wide.Sample(i / 8, i % 8, 0), c.sample) << c.f;
+        for (SimdPath path : SimdPathsOfThisProcessor()) {
+            Output narrow;
+            NarrowTransformFor(path)(f16, 0, 0, narrow.Block(), Output::kStride, 0);
+            for (int i = 0; i < 64; ++i)
+                ASSERT_EQ(narrow.Sample(i / 8, i % 8, 0), c.sample)
+                    << c.f << " path " << static_cast<int>(path);
         }
     }
 }
