@@ -20,6 +20,7 @@
 #include "docfile/jpeg_doc_file.h"
 #include "docfile/memory_file.h"
 #include "raster/dib_raster.h"
+#include "tools/camsim/headed_jpeg_scan.h"
 
 namespace {
 
@@ -142,30 +143,9 @@ void PillowPeer(benchmark::State& state, bool write) {
 void BmpWritePillow(benchmark::State& state) { PillowPeer(state, true); }
 void BmpReadPillow(benchmark::State& state) { PillowPeer(state, false); }
 
-// libjpeg-turbo through its own memory managers, with the same defaults.
+// libjpeg-turbo through its own memory managers, with the same defaults (quality 75).
 std::vector<uint8_t> TurboCompress(const std::vector<uint8_t>& rgb) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = kW;
-    info.image_height = kH;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(rgb.data()) + info.next_scanline * kW * 3;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<uint8_t> bytes(out, out + size);
-    std::free(out);
-    return bytes;
+    return CompressBaselineJpeg(rgb.data(), kW, kH, 75);
 }
 
 void JpegWriteTurbo(benchmark::State& state) {

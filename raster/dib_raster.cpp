@@ -242,12 +242,12 @@ MemoryBlock DibRaster::DetachDib() {
     return handle;
 }
 
-uint8_t* DibRaster::RowsFor(const Rect& rect, ChannelFormat format, int* storedBpp) {
-    *storedBpp = kind == kKindBilevel ? 0 : BytesPerPixel(channels);
+uint8_t* DibRaster::RowsFor(const Rect& rect, ChannelFormat format) {
+    int storedBpp = kind == kKindBilevel ? 0 : BytesPerPixel(channels);
     int bpp = BytesPerPixel(Resolve(format));
     bool inside = Covers(rect);
     // Rows are exchanged without conversion, so a wider format than stored cannot be served.
-    bool formatFits = kind == kKindBilevel || (bpp > 0 && bpp <= *storedBpp);
+    bool formatFits = kind == kKindBilevel || (bpp > 0 && bpp <= storedBpp);
     uint8_t* bits = LockBits();
     if (!bits || !inside || !formatFits) {
         if (bits) UnlockBits();
@@ -259,40 +259,35 @@ uint8_t* DibRaster::RowsFor(const Rect& rect, ChannelFormat format, int* storedB
 
 int DibRaster::GetRows(uint8_t* buffer, int bufferStride, const Rect& rect, ChannelFormat format,
                        int) {
-    if (rect.Empty()) return kImageOk;
-    int storedBpp;
-    uint8_t* row = RowsFor(rect, format, &storedBpp);
-    if (!row) return kImageFailed;
-    int w = rect.Width();
-    int bpp = BytesPerPixel(Resolve(format));
-    for (int y = rect.y0; y < rect.y1; ++y, row -= stride, buffer += bufferStride) {
-        if (kind == kKindBilevel) {
-            CopyBits(buffer, 0, row, rect.x0, w);
-            continue;
-        }
-        std::memcpy(buffer, row + static_cast<size_t>(rect.x0) * bpp, static_cast<size_t>(w) * bpp);
-        if (kind == kKindRgb && bpp == 3) SwapRedBlue(buffer, w, kFormatThree);
-    }
-    UnlockBits();
-    return kImageOk;
+    return MoveRows(buffer, bufferStride, rect, format, true);
 }
 
 int DibRaster::PutRows(const uint8_t* buffer, int bufferStride, const Rect& rect,
                        ChannelFormat format, int) {
+    // Nothing is written to the buffer when rows go into the image.
+    return MoveRows(const_cast<uint8_t*>(buffer), bufferStride, rect, format, false);
+}
+
+int DibRaster::MoveRows(uint8_t* buffer, int bufferStride, const Rect& rect, ChannelFormat format,
+                        bool toBuffer) {
     if (rect.Empty()) return kImageOk;
-    int storedBpp;
-    uint8_t* row = RowsFor(rect, format, &storedBpp);
+    uint8_t* row = RowsFor(rect, format);
     if (!row) return kImageFailed;
     int w = rect.Width();
     int bpp = BytesPerPixel(Resolve(format));
+    bool swap = kind == kKindRgb && bpp == 3;
     for (int y = rect.y0; y < rect.y1; ++y, row -= stride, buffer += bufferStride) {
         if (kind == kKindBilevel) {
-            CopyBits(row, rect.x0, buffer, 0, w);
+            if (toBuffer)
+                CopyBits(buffer, 0, row, rect.x0, w);
+            else
+                CopyBits(row, rect.x0, buffer, 0, w);
             continue;
         }
-        uint8_t* dst = row + static_cast<size_t>(rect.x0) * bpp;
-        std::memcpy(dst, buffer, static_cast<size_t>(w) * bpp);
-        if (kind == kKindRgb && bpp == 3) SwapRedBlue(dst, w, kFormatThree);
+        uint8_t* stored = row + static_cast<size_t>(rect.x0) * bpp;
+        uint8_t* to = toBuffer ? buffer : stored;
+        std::memcpy(to, toBuffer ? stored : buffer, static_cast<size_t>(w) * bpp);
+        if (swap) SwapRedBlue(to, w, kFormatThree);
     }
     UnlockBits();
     return kImageOk;

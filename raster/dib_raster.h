@@ -42,5 +42,8 @@ public:
 private:
     // Validates the rect and format of a row transfer; returns the stored row address of the
     // buffer's first row or nullptr after recording the reason.
-    uint8_t* RowsFor(const Rect& rect, ChannelFormat format, int* storedBpp);
+    uint8_t* RowsFor(const Rect& rect, ChannelFormat format);
+    // Moves the rect's rows between a buffer and the stored rows, in the direction given.
+    int MoveRows(uint8_t* buffer, int bufferStride, const Rect& rect, ChannelFormat format,
+                 bool toBuffer);
 };
