@@ -53,6 +53,31 @@ struct PictureStatus {
 };
 static_assert(sizeof(PictureStatus) == 3);
 
+struct PictureSize {
+    int width;
+    int height;
+};
+
+// The size of a picture as its status record's kind code tells it.
+constexpr PictureSize PictureSizeOfKind(uint8_t kind) {
+    switch (kind) {
+        case 3:
+        case 8:
+            return {320, 240};
+        case 4:
+        case 9:
+        case 10:
+        case 11:
+            return {640, 480};
+        case 5:
+            return {1024, 768};
+        case 6:
+            return {800, 600};
+        default:
+            return {1280, 960};
+    }
+}
+
 // Picture indexes count from 0. Pictures and thumbnails arrive as file objects in one of the
 // formats of the document-file list; the caller owns them.
 class PhotoSource {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -127,16 +128,24 @@ bool RenamePath(const std::string& from, const std::string& to) {
 }
 
 int CreateTemporaryFile(const std::string& folder, std::string* path) {
-    std::string name = folder.empty() ? "./" : folder;
-    if (name.back() != '/') name += '/';
-    name += ".dorvelt-XXXXXX.part";
-    int fd = mkostemps(name.data(), 5, O_CLOEXEC);
-    if (fd < 0) {
-        Remember();
-        return -1;
+    std::string prefix = folder.empty() ? "./" : folder;
+    if (prefix.back() != '/') prefix += '/';
+    // Not mkstemp: a new picture gets the permissions the user's umask gives every new file.
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char unique[40];
+        std::snprintf(unique, sizeof unique, ".dorvelt-%d-%u.part", static_cast<int>(getpid()),
+                      counter.fetch_add(1));
+        std::string name = prefix + unique;
+        int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            *path = std::move(name);
+            return fd;
+        }
+        if (errno != EEXIST) break;
     }
-    *path = std::move(name);
-    return fd;
+    Remember();
+    return -1;
 }
 
 bool PublishFile(const std::string& from, const std::string& to) {

@@ -13,6 +13,8 @@ constexpr StringResource kStrings[] = {
     {1, "VARNO Digital Cameras"},
     {2, "VARNO Digital Camera v3.1"},
     {3, "3.1"},
+    {2003, "Error saving photo #%1.  Disk may be write-protected or full."},
+    {2004, "Photo #%1 is corrupt."},
     {2005, "Cannot perform the last operation because the system is running low on memory."},
     {2008, "Camera not responding.  Please make sure that it is powered on, set in play mode, connected to the computer and try again."},
     {2009, "Camera is not in play mode.  Please set the camera in play mode and try again."},

@@ -1,16 +1,15 @@
 #include "tests/camsim_process.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+
+#include "tools/camsim/camsim_launcher.h"
 
 CamsimProcess::CamsimProcess() {
     std::string pattern = (std::filesystem::temp_directory_path() / "camsim.XXXXXX").string();
@@ -36,40 +35,13 @@ bool CamsimProcess::Start(std::vector<std::string> options,
         options.insert(options.begin(), {"--data", dataPath});
     }
     options.insert(options.begin(), {DORVELT_CAMSIM, "--log", directory_ + "/log"});
-    std::vector<char*> argv;
-    for (std::string& o : options) argv.push_back(o.data());
-    argv.push_back(nullptr);
-
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return false;
-    pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) _exit(1);
-        dup2(out[1], STDOUT_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    if (pid_ < 0) {
-        close(out[0]);
-        return false;
-    }
     // Generous: a loaded machine may take a while to start a process.
-    std::string line;
-    for (char c; line.empty() || line.back() != '\n';) {
-        pollfd p{out[0], POLLIN, 0};
-        if (poll(&p, 1, 30000) <= 0 || read(out[0], &c, 1) != 1) break;
-        line += c;
-    }
-    close(out[0]);
-    if (line.empty() || line.back() != '\n') {
-        Stop();
-        return false;
-    }
-    line.pop_back();
-    devicePath_ = line;
+    LaunchedCamsim launched;
+    if (!LaunchCamsim(std::move(options), false, 30000, &launched)) return false;
+    // The device path is all it prints.
+    close(launched.output);
+    pid_ = launched.pid;
+    devicePath_ = launched.devicePath;
     return true;
 }
 

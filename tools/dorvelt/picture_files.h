@@ -1,0 +1,15 @@
+#pragma once
+// Pictures and thumbnails from the camera written into new files.
+#include <string>
+
+#include "tools/dorvelt/command_line.h"
+#include "ui/new_file.h"
+
+class NPXFile;
+
+// Writes `picture` into `out` in `format`: raw keeps the file as the camera delivered it,
+// bmp and jpg decode it and write it anew. `extension` receives the extension the new file
+// should have (for raw, the one its content shows). False with a message when it fails;
+// `pictureNumber` (from 1) names the picture in it.
+bool WritePictureFile(NPXFile& picture, SaveFormat format, int pictureNumber, NewFile& out,
+                      std::string& extension, std::string& error);
