@@ -285,5 +285,8 @@ std::string HelpText(std::string_view command) {
                "  demo                     all of this against the built-in camera simulator\n\n") +
            options +
            "  --help                   this text; dorvelt COMMAND --help for one command\n\n" +
-           kPicturesHelp;
+           kPicturesHelp +
+           "\nCOM1 to COM4 are /dev/ttyS0 to /dev/ttyS3 unless the values \"COM1\" ... of\n"
+           "~/.config/dorvelt/ports.key (as \"COM1\"=\"/dev/ttyUSB0\") or the environment\n"
+           "variables DORVELT_COM1 ... DORVELT_COM4 name other devices.\n";
 }
