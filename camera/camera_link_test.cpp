@@ -15,7 +15,7 @@
 namespace {
 
 class LinkProbe : public CameraPhotoSource {
-  public:
+public:
     using CameraPhotoSource::MapPortStatus;
     using CameraPhotoSource::SetLinkSpeed;
     void SetModel(uint8_t model) { identity_[1] = model; }
@@ -51,7 +51,7 @@ TEST(MapPortStatusTest, EachPortStatusBecomesAResultAndCameraError) {
 // enquiry, echoes the checksum and records the commands the host acknowledged. It never
 // changes its speed, so a command the host sends after a refused speed change still arrives.
 class AcceptingCamera {
-  public:
+public:
     explicit AcceptingCamera(const PseudoTerminal& pty) : fd_(pty.master) {
         thread_ = std::thread([this] { Run(); });
     }
@@ -64,7 +64,7 @@ class AcceptingCamera {
         return accepted_;
     }
 
-  private:
+private:
     void Run() {
         std::vector<uint8_t> command;
         bool echoed = false;

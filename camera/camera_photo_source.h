@@ -16,7 +16,7 @@
 #include "platform/memory_block.h"
 
 class CameraPhotoSource : public PhotoSource {
-  public:
+public:
     CameraPhotoSource() = default;
     CameraPhotoSource(const CameraPhotoSource&) = delete;
     CameraPhotoSource& operator=(const CameraPhotoSource&) = delete;
@@ -54,7 +54,7 @@ class CameraPhotoSource : public PhotoSource {
     static constexpr std::size_t kCollectionCapacity = 1 << 20;
     static constexpr std::size_t kFolderNameCapacity = 32;
 
-  protected:
+protected:
     SourceResult Enquire();
     SourceResult SendControlByte(uint8_t byte);
     // Count 0 performs only the enquiry.
@@ -93,7 +93,7 @@ class CameraPhotoSource : public PhotoSource {
     int32_t linkFlag_ = 0;  // the camera accepted "DO" and expects "QR" at the end
     CameraSerialPort port_;
 
-  private:
+private:
     SourceResult PortFailure(PortStatus status);
     SourceResult ProtocolError();
     SourceResult Refused();

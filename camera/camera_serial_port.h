@@ -4,6 +4,6 @@
 #include "camera/serial_port.h"
 
 class CameraSerialPort : public SerialPort {
-  public:
+public:
     void ConfigureLine(SerialLineSettings* settings) override;
 };

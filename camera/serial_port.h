@@ -18,7 +18,7 @@ enum PortStatus : int32_t {
 };
 
 class SerialPort {
-  public:
+public:
     SerialPort() = default;
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
@@ -52,7 +52,7 @@ class SerialPort {
     bool IsOpen() const { return handle_.load() != kInvalidSerialHandle; }
     int PortNumber() const { return portNumber_; }
 
-  private:
+private:
     PortStatus Fail(int error);
 
     std::atomic<SerialHandle> handle_{kInvalidSerialHandle};

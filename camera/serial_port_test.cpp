@@ -19,7 +19,7 @@ namespace {
 // A port whose COM1 is the far end of a pseudo-terminal; the test plays the camera on the
 // master side.
 class SerialPortTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_EQ(OpenPseudoTerminal(&pty_), 0);
         setenv("DORVELT_COM1", pty_.slavePath.c_str(), 1);

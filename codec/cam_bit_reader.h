@@ -9,7 +9,7 @@
 #include "common/byte_order.h"
 
 class CamBitReader {
-  public:
+public:
     CamBitReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
     // Decodes a Huffman code and the value bits after it (0 for a symbol without any); false,
@@ -45,7 +45,7 @@ class CamBitReader {
         Consume(count_ & 7);
     }
 
-  private:
+private:
     void Consume(int n) {
         bits_ <<= n;
         count_ -= n;

@@ -30,7 +30,7 @@ void QuantTableToNatural(const uint8_t zigzag[64], uint8_t natural[64]);
 // and is reported once per decoder through the prompt service; a failed DC lookup counts as
 // a zero difference.
 class CamPlaneDecoder {
-  public:
+public:
     CamPlaneDecoder(const uint8_t* data, size_t size, SimdPath path = FastestSimdPath())
         : reader_(data, size), narrowTransform_(NarrowTransformFor(path)) {}
 
@@ -39,7 +39,7 @@ class CamPlaneDecoder {
     // 160 x 120 signed samples.
     void DecodeChrominance(const uint8_t naturalQuant[64], int8_t* plane);
 
-  private:
+private:
     void DecodePlane(const HuffmanLookup& dc, const HuffmanLookup& ac, const uint8_t quant[64],
                      uint8_t* plane, int blockRows, int blockColumns, uint8_t flip);
     void DecodeBlock(const HuffmanLookup& dc, const HuffmanLookup& ac, const uint8_t quant[64],

@@ -17,7 +17,7 @@ namespace {
 
 // Builds coded data bit by bit, most significant first, with the camera's codes.
 class CodedBits {
-  public:
+public:
     CodedBits& Bits(uint32_t value, int count) {
         for (int i = count - 1; i >= 0; --i) bits_.push_back(value >> i & 1);
         return *this;
@@ -53,7 +53,7 @@ class CodedBits {
         return out;
     }
 
-  private:
+private:
     static int Size(int32_t v) {
         int n = 0;
         for (uint32_t m = static_cast<uint32_t>(v < 0 ? -v : v); m; m >>= 1) ++n;

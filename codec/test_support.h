@@ -22,7 +22,7 @@ inline std::vector<uint8_t> BlockBytes(MemoryBlock block) {
 // A memory file that refuses to open or takes only part of a write when told to, and counts
 // its opens and closes.
 class TestFile : public NPXMemoryFile {
-  public:
+public:
     int Open(int mode) override {
         ++opens;
         return refuseOpen ? 0 : NPXMemoryFile::Open(mode);

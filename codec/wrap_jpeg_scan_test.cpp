@@ -15,7 +15,7 @@
 namespace {
 
 class WrapJpegScanTest : public testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() {
         std::vector<uint8_t> rgb = MakeScene(640, 480, 21);
         jpeg_ = new std::vector<uint8_t>(CompressBaselineJpeg(rgb.data(), 640, 480, 85));

@@ -8,7 +8,7 @@
 namespace {
 
 class DebugOutputPrompts : public PromptService {
-  public:
+public:
     void ShowNotice(std::string_view title, std::string_view text) override {
         std::string line(title);
         line += ": ";

@@ -5,7 +5,7 @@
 #include <string_view>
 
 class PromptService {
-  public:
+public:
     virtual ~PromptService() = default;
     virtual void ShowNotice(std::string_view title, std::string_view text) = 0;
 };

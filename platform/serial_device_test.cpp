@@ -16,7 +16,7 @@ namespace {
 
 // A pseudo-terminal whose far end is reachable as COM1.
 class SerialDeviceTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_EQ(OpenPseudoTerminal(&pty_), 0);
         setenv("DORVELT_COM1", pty_.slavePath.c_str(), 1);

@@ -19,7 +19,7 @@ namespace {
 // The far end of a line that is no camera: silent, or sending back whatever it hears. It
 // takes in what the host sends at once, before a purge on the host's side could drop it.
 class OtherDevice {
-  public:
+public:
     OtherDevice(const PseudoTerminal& pty, bool echo) : fd_(pty.master) {
         thread_ = std::thread([this, echo] {
             while (!stop_) {
@@ -45,7 +45,7 @@ class OtherDevice {
         return heard_;
     }
 
-  private:
+private:
     int fd_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;

@@ -10,7 +10,7 @@
 namespace {
 
 class CamsimLinkTest : public ::testing::Test {
-  protected:
+protected:
     CamsimProcess camera_;
     LinkProbe link_;
 };
@@ -223,7 +223,7 @@ TEST_F(CamsimLinkTest, CancelStopsOnlyCamerasThatCanStop) {
 
 // Reports when the first block has arrived.
 class FirstBlockSignal : public CProgressFunction {
-  public:
+public:
     void SetPosition(int) override { running = true; }
     std::atomic<bool> running{false};
 };

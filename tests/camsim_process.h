@@ -9,7 +9,7 @@
 #include <vector>
 
 class CamsimProcess {
-  public:
+public:
     CamsimProcess();
     ~CamsimProcess();
     CamsimProcess(const CamsimProcess&) = delete;
@@ -29,7 +29,7 @@ class CamsimProcess {
     // Event lines that begin with any of `prefixes`, in order.
     std::vector<std::string> Lines(const std::vector<std::string>& prefixes) const;
 
-  private:
+private:
     std::string directory_;
     std::string devicePath_;
     pid_t pid_ = -1;

@@ -19,7 +19,7 @@ using Convert = void* (*)(void*);
 using Decode = void* (*)(void*, void*);
 
 class DsCodecExportsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         // Loaded once and kept until the process ends, as an application keeps its source.
         static void* library = dlopen(DORVELT_DS_PATH, RTLD_NOW | RTLD_LOCAL);

@@ -6,7 +6,7 @@
 #include "camera/camera_photo_source.h"
 
 class LinkProbe : public CameraPhotoSource {
-  public:
+public:
     using CameraPhotoSource::CommandWithReply;
     using CameraPhotoSource::CommandWithString;
     using CameraPhotoSource::Enquire;

@@ -64,7 +64,7 @@ std::vector<CamBlock> TransformPlane(const std::vector<Sample>& plane, int width
 }
 
 class BitWriter {
-  public:
+public:
     BitWriter(std::vector<uint8_t>& out, const CamEncodeOptions& options)
         : out_(out), options_(options) {}
 
@@ -88,7 +88,7 @@ class BitWriter {
         return bits;
     }
 
-  private:
+private:
     void Flush() {
         out_.push_back(current_);
         if (current_ == 0xFF) out_.push_back(options_.filler);

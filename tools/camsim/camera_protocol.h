@@ -14,14 +14,14 @@
 #include "tools/camsim/sim_line.h"
 
 class CameraProtocol {
-  public:
+public:
     CameraProtocol(CameraContent& content, Faults& faults, SimLine& line, EventLog& log,
                    uint8_t trailer)
         : content_(content), faults_(faults), line_(line), log_(log), trailer_(trailer) {}
 
     void OnByte(uint8_t byte);
 
-  private:
+private:
     enum class State { kIdle, kCommand, kAwaitAccept, kAwaitStart, kSending };
 
     void AnswerEnquiry();

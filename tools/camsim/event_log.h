@@ -4,10 +4,10 @@
 #include <cstdio>
 
 class EventLog {
-  public:
+public:
     explicit EventLog(std::FILE* file) : file_(file) {}
     void Note(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  private:
+private:
     std::FILE* file_;  // may be null: nothing is written
 };

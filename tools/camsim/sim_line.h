@@ -10,7 +10,7 @@
 #include "platform/pseudo_terminal.h"
 
 class SimLine {
-  public:
+public:
     SimLine() = default;
     SimLine(const SimLine&) = delete;
     SimLine& operator=(const SimLine&) = delete;
@@ -31,7 +31,7 @@ class SimLine {
     long Receive(uint8_t* buffer, std::size_t size);
     void Send(const uint8_t* bytes, std::size_t count);
 
-  private:
+private:
     using Clock = std::chrono::steady_clock;
     Clock::duration ByteTime() const;
     void WriteAll(const uint8_t* bytes, std::size_t count);
