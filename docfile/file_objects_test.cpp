@@ -10,6 +10,7 @@
 #include "docfile/disk_file.h"
 #include "docfile/memory_file.h"
 #include "platform/file.h"
+#include "platform/scoped_temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -18,12 +19,10 @@ namespace {
 class DiskFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/dorvelt-disk-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = std::string(tmpl) + "/";
+        ASSERT_FALSE(temp.Dir().empty());
     }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string dir;
+    ScopedTempDir temp{"dorvelt-disk"};
+    std::string dir = temp.Dir() + "/";
 };
 
 }  // namespace

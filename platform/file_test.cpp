@@ -1,4 +1,5 @@
 #include "platform/file.h"
+#include "platform/scoped_temp_dir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,12 +18,9 @@ namespace {
 class FileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/dorvelt-file-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = std::string(tmpl) + "/";
+        ASSERT_FALSE(temp.Dir().empty());
         TakeFileError();
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     void Touch(const std::string& name, const std::string& content = "x") {
         int fd = OpenFile(dir + name, 2, true);
@@ -32,7 +30,8 @@ protected:
         CloseFile(fd);
     }
 
-    std::string dir;
+    ScopedTempDir temp{"dorvelt-file"};
+    std::string dir = temp.Dir() + "/";
 };
 
 }  // namespace
