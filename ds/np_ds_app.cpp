@@ -1,7 +1,7 @@
 #include "ds/np_ds_app.h"
 
 #include "docfile/doc_file_types.h"
-#include "ds/doc_factories.h"
+#include "docfile/standard_formats.h"
 #include "resources/string_table.h"
 
 namespace {

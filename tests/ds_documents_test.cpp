@@ -9,7 +9,7 @@
 #include "docfile/jpeg_doc_file.h"
 #include "docfile/memory_file.h"
 #include "docfile/test_peers.h"
-#include "ds/doc_factories.h"
+#include "docfile/standard_formats.h"
 #include "tests/loaded_source.h"
 
 namespace {

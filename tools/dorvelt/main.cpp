@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ds/doc_factories.h"
+#include "docfile/standard_formats.h"
 #include "tools/dorvelt/camera_commands.h"
 #include "tools/dorvelt/command_line.h"
 #include "tools/dorvelt/demo.h"

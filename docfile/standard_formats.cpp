@@ -1,0 +1,18 @@
+#include "docfile/standard_formats.h"
+
+#include <new>
+
+#include "docfile/bmp_doc_file.h"
+#include "docfile/doc_file_types.h"
+#include "docfile/jpeg_doc_file.h"
+
+NPXDocumentFile* NewBmpDocFile() { return new (std::nothrow) NPXBMPImageDocFile; }
+
+NPXDocumentFile* NewJpegDocFile() { return new (std::nothrow) NPXJPEGImageDocFile; }
+
+void RegisterDocumentFormats() {
+    // The list's order is the camera file, JPEG, TIFF, BMP: files that match no extension are
+    // tried in it.
+    RegisterDocFileType(NewJpegDocFile, kJpegTypeCode, kJpegDescription, kJpegExtension);
+    RegisterDocFileType(NewBmpDocFile, kBmpTypeCode, kBmpDescription, kBmpExtension);
+}
