@@ -209,11 +209,17 @@ TEST_F(CamFileTest, LoadImageDataHandsOverThePictureEntry) {
     WriteBytes(dir.Path("cut.cam"), file);
     EXPECT_EQ(LoadCamPictureData(dir.Path("cut.cam").c_str()), nullptr);
 
-    // The CAM entry decodes with the camera decoder to the document's picture.
-    UniqueBlock data(LoadCamPictureData(Write({{3, cam}}).c_str()));
-    UniqueBlock dib(DecodeCamPicture(data.get()));
-    ASSERT_NE(dib, nullptr);
-    EXPECT_EQ(DibRgb(BlockBytes(dib.get())), ReadDocument(*CamDocument(Write({{3, cam}}))).rgb);
+    // The CAM entry decodes with the camera decoder to the document's picture, in either
+    // byte order of the file.
+    const std::vector<uint8_t> expected = ReadDocument(*CamDocument(Write({{3, cam}}))).rgb;
+    for (bool bigEndian : {true, false}) {
+        SCOPED_TRACE(bigEndian);
+        UniqueBlock data(
+            LoadCamPictureData(Write({{3, CamPictureEntry(bigEndian)}}, bigEndian).c_str()));
+        UniqueBlock dib(DecodeCamPicture(data.get()));
+        ASSERT_NE(dib, nullptr);
+        EXPECT_EQ(DibRgb(BlockBytes(dib.get())), expected);
+    }
 }
 
 }  // namespace
