@@ -184,10 +184,10 @@ TEST_F(DsTransferTest, CameraPicturesByEveryMechanism) {
         TW_IMAGEMEMXFER strip{};
         rc = Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &strip);
         ASSERT_TRUE(rc == TWRC_SUCCESS || rc == TWRC_XFERDONE);
-        EXPECT_EQ(strip.BytesPerRow, 1920u);
-        EXPECT_EQ(strip.Memory.Length, 65280u);
-        EXPECT_EQ(strip.Rows, rc == TWRC_XFERDONE ? 4u : 34u);
-        EXPECT_EQ(strip.BytesWritten, strip.Rows * 1920u);
+        EXPECT_EQ(+strip.BytesPerRow, 1920u);
+        EXPECT_EQ(+strip.Memory.Length, 65280u);
+        EXPECT_EQ(+strip.Rows, rc == TWRC_XFERDONE ? 4u : 34u);
+        EXPECT_EQ(+strip.BytesWritten, strip.Rows * 1920u);
         const auto* p = static_cast<const uint8_t*>(strip.Memory.TheMem);
         strips.insert(strips.end(), p, p + strip.BytesWritten);
     }
