@@ -139,3 +139,25 @@ TEST(Twainhost, TransfersPicturesByEveryMechanism) {
         }
     }
 }
+
+// The user closes the window: the close request, and the timer's repetition, reach twainhost.
+TEST(Twainhost, PrintsTheCloseRequests) {
+    TempDir dir;
+    setenv("DORVELT_WINDOW_HOST", TEST_WINDOW_HOST_PATH, 1);
+    setenv("DORVELT_TEST_PICTURES", dir.Path("").c_str(), 1);
+    setenv("DORVELT_TEST_CLOSE", "2", 1);
+    setenv("DORVELT_DSM_LOG", dir.Path("dsm.log").c_str(), 1);
+    int status = -1;
+    std::string output = RunTwainhost(
+        {"open", "enable", "wait MSG_CLOSEDSREQ", "wait MSG_CLOSEDSREQ", "disable", "close"},
+        &status);
+    unsetenv("DORVELT_WINDOW_HOST");
+    unsetenv("DORVELT_TEST_CLOSE");
+    unsetenv("DORVELT_DSM_LOG");
+    EXPECT_EQ(status, 0);
+    const std::string notified = "notified MSG_CLOSEDSREQ\n";
+    const size_t first = output.find(notified);
+    ASSERT_NE(first, std::string::npos) << output;
+    EXPECT_NE(output.find(notified, first + 1), std::string::npos) << output;
+    EXPECT_EQ(output.find(" no MSG_CLOSEDSREQ"), std::string::npos) << output;
+}
