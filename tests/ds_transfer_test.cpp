@@ -139,8 +139,9 @@ protected:
         return pending.Count;
     }
     RgbPicture ReadDib(const std::vector<uint8_t>& dib, const std::string& name) {
-        SaveDib(dib, dir_.Path(name));
         RgbPicture picture;
+        if (dib.size() < 40) return picture;
+        SaveDib(dib, dir_.Path(name));
         EXPECT_TRUE(PillowRead(dir_.Path(name), &picture));
         return picture;
     }

@@ -84,6 +84,16 @@ TEST_F(TransferTest, ThreePhotosEndWithCountZeroInState500) {
     EXPECT_EQ(Status(), TWCC_SEQERROR);
 }
 
+// A user as quick as the window's first show still gets the picture to the application.
+TEST_F(TransferTest, TransferStartedAsTheWindowShows) {
+    AddPictures(1);
+    ASSERT_EQ(Disable(TWTRUE), TWRC_SUCCESS);
+    host_.onShow = [this] { source_.TransferPhotos(1); };
+    ASSERT_EQ(Enable(TWTRUE), TWRC_SUCCESS);
+    EXPECT_EQ(State(), kStateXferReady);
+    EXPECT_EQ(Native(), DibOf(*pictures_[0]));
+}
+
 TEST_F(TransferTest, PictureThatCannotBeLoadedEndsTheTransfers) {
     AddPictures(1);
     ASSERT_EQ(source_.TransferPhotos(2), 0);
