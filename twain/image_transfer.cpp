@@ -134,13 +134,16 @@ TW_UINT16 ImageTransfer::Palette8(TW_PALETTE8& palette, TW_UINT16& conditionCode
 
 TW_UINT16 ImageTransfer::Native(TW_HANDLE& bitmap, TW_UINT16& conditionCode) {
     if (!HasPicture()) return Refuse(TWCC_SEQERROR, conditionCode);
-    // The picture is a packed bitmap already: the application gets a copy of its bytes.
-    const size_t size = BlockSize(image_.dib);
-    if (size <= image_.prefix) return Refuse(TWCC_LOWMEMORY, conditionCode);
-    MemoryBlock copy = AllocateBlock(size - image_.prefix, false);
+    // The picture is a packed bitmap already: the application gets a copy of its bytes, from
+    // the header to the last row.
+    const size_t end = image_.bitsOffset + image_.stride * static_cast<size_t>(image_.height);
+    if (end > BlockSize(image_.dib) || end <= image_.prefix) {
+        return Refuse(TWCC_LOWMEMORY, conditionCode);
+    }
+    MemoryBlock copy = AllocateBlock(end - image_.prefix, false);
     if (!copy) return Refuse(TWCC_LOWMEMORY, conditionCode);
     std::memcpy(LockBlock(copy), static_cast<const uint8_t*>(LockBlock(image_.dib)) + image_.prefix,
-                size - image_.prefix);
+                end - image_.prefix);
     UnlockBlock(image_.dib);
     UnlockBlock(copy);
     bitmap = copy;
