@@ -19,6 +19,7 @@
 #include "docfile/bmp_doc_file.h"
 #include "docfile/jpeg_doc_file.h"
 #include "docfile/memory_file.h"
+#include "platform/scoped_temp_dir.h"
 #include "raster/dib_raster.h"
 #include "tools/camsim/headed_jpeg_scan.h"
 
@@ -95,7 +96,10 @@ struct PillowTimes {
 const PillowTimes& Pillow() {
     static PillowTimes times = [] {
         PillowTimes t;
-        std::string raw = "/tmp/dorvelt-bench-" + std::to_string(getpid()) + ".rgb";
+        // A private folder: a predictable name in /tmp could be another user's script.
+        ScopedTempDir folder("dorvelt-bench");
+        if (folder.Dir().empty()) return t;
+        std::string raw = folder.Path("picture.rgb");
         std::vector<uint8_t> rows = PictureRows();
         std::ofstream(raw, std::ios::binary)
             .write(reinterpret_cast<const char*>(rows.data()), static_cast<std::streamsize>(rows.size()));
@@ -121,15 +125,13 @@ def read():
     Image.open(io.BytesIO(data)).load()
 print(best(write), best(read))
 )";
-        std::string script = raw + ".py";
+        std::string script = folder.Path("peer.py");
         std::ofstream(script) << program;
         FILE* out = popen(("/usr/bin/python3 " + script + " " + raw).c_str(), "r");
         if (out) {
             if (std::fscanf(out, "%lf %lf", &t.write, &t.read) != 2) t = PillowTimes{};
             pclose(out);
         }
-        std::remove(raw.c_str());
-        std::remove(script.c_str());
         return t;
     }();
     return times;

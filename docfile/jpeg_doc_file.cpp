@@ -13,12 +13,15 @@
 #include "common/byte_order.h"
 #include "raster/dib_raster.h"
 #include "raster/kind_view.h"
+#include "raster/picture_limits.h"
 
 namespace {
 
 constexpr int kTransferSize = 4096;
 constexpr int kLinesPerCall = 8;
 constexpr int kPreviewScan = 1024;
+// Room for the largest picture allowed, decoded progressively (two bytes per coefficient).
+constexpr long kDecoderMemoryLimit = 3L * kMaxPicturePixels * 2 + (64L << 20);
 
 // The library reports errors by calling error_exit, which must not return: it jumps back to
 // the call that entered the library, and that call turns the error into an EImageError.
@@ -139,7 +142,8 @@ struct JpegManagers {
     // Takes the picture's description from a header the library has read.
     static void Describe(NPXJPEGImageDocFile* doc, const jpeg_decompress_struct& info) {
         if (info.image_width < 1 || info.image_width > INT16_MAX || info.image_height < 1 ||
-            info.image_height > INT16_MAX)
+            info.image_height > INT16_MAX ||
+            !PictureSizeAllowed(info.image_width, info.image_height))
             throw ImageUnsupported;
         int32_t model;
         if (info.num_components == 3)
@@ -180,6 +184,9 @@ struct JpegManagers {
         void ReadHeader() {
             Library(errors, [&] { jpeg_create_decompress(&record.info); });
             created = true;
+            // A few header bytes can ask for whole-picture buffers; what is past the limit
+            // fails as a library error instead of exhausting the machine.
+            record.info.mem->max_memory_to_use = kDecoderMemoryLimit;
             if (!AllocateTransferBuffer(record.doc)) throw ImageNoMemory;
             source.init_source = InitSource;
             source.fill_input_buffer = FillInputBuffer;

@@ -7,6 +7,7 @@
 #include "common/byte_order.h"
 #include "raster/bit_rows.h"
 #include "raster/image_copy.h"
+#include "raster/picture_limits.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ int DibRaster::Create(PixelKind newKind, int newWidth, int newHeight, const Pale
     Free();
     StorageChoice s = ChooseStorage(newKind, newPalette);
     if (newWidth < 0 || newHeight < 0 || newWidth > INT16_MAX || newHeight > INT16_MAX ||
-        s.entries < 0 || s.entries > 256)
+        !PictureSizeAllowed(newWidth, newHeight) || s.entries < 0 || s.entries > 256)
         return kImageNoMemory;
     size_t rowBytes = static_cast<size_t>(DibStride(s.bitCount, newWidth));
     size_t pixelBytes = rowBytes * newHeight;
