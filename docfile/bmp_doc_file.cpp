@@ -160,8 +160,7 @@ int16_t NPXBMPImageDocFile::WriteRows(TransferRequest* request) {
         uint8_t* out = rowBuffer.data();
         switch (fileBitCount) {
             case 24:
-                std::copy_n(in, fileRowLength, out);
-                SwapRedBlue(out, width, kFormatThree);
+                CopySwappingRedBlue(out, in, width);
                 break;
             case 4:
                 for (int x = 0; x + 1 < width; x += 2)
@@ -288,8 +287,7 @@ int16_t NPXBMPImageDocFile::ReadRows(TransferRequest* request) {
         uint8_t* out = request->rows + static_cast<size_t>(i) * outputRowLength;
         switch (fileBitCount) {
             case 24:
-                std::copy_n(in, fileRowLength, out);
-                SwapRedBlue(out, width, kFormatThree);
+                CopySwappingRedBlue(out, in, width);
                 break;
             case 4:
                 for (int x = 0; x < width; ++x) {

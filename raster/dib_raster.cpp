@@ -287,8 +287,11 @@ int DibRaster::MoveRows(uint8_t* buffer, int bufferStride, const Rect& rect, Cha
         }
         uint8_t* stored = row + static_cast<size_t>(rect.x0) * bpp;
         uint8_t* to = toBuffer ? buffer : stored;
-        std::memcpy(to, toBuffer ? stored : buffer, static_cast<size_t>(w) * bpp);
-        if (swap) SwapRedBlue(to, w, kFormatThree);
+        const uint8_t* from = toBuffer ? stored : buffer;
+        if (swap)
+            CopySwappingRedBlue(to, from, w);
+        else
+            std::memcpy(to, from, static_cast<size_t>(w) * bpp);
     }
     UnlockBits();
     return kImageOk;

@@ -7,6 +7,7 @@
 #include "raster/image_copy.h"
 #include "raster/image_test_helpers.h"
 #include "raster/rect_view.h"
+#include "raster/scaled_view.h"
 
 namespace {
 
@@ -54,6 +55,18 @@ TEST(CopyStoredRows, EqualsTheGeneralCopy) {
             ASSERT_EQ(hidden.Init(source, All(source)), kImageOk);
             ASSERT_EQ(CopyImage(general, hidden, colour, 0, nullptr), kImageOk);
             EXPECT_EQ(Block(direct), Block(general));
+
+            // A scaled view of the bitmap lends its sampler, at any size, its own included.
+            ScaledView view, generalView;
+            ASSERT_EQ(view.Init(source, s.dw, s.dh), kImageOk);
+            ASSERT_EQ(generalView.Init(hidden, s.dw, s.dh), kImageOk);
+            DibRaster viewed = Make(kind, s.dw, s.dh, &pal);
+            DibRaster generalViewed = Make(kind, s.dw, s.dh, &pal);
+            ASSERT_EQ(CopyStoredRows(viewed, view, colour, 0, nullptr),
+                      kind != kKindBilevel && s.sw > 1 ? kImageOk : kNotStoredRowCopy);
+            ASSERT_EQ(CopyImage(viewed, view, colour, 0, nullptr), kImageOk);
+            ASSERT_EQ(CopyImage(generalViewed, generalView, colour, 0, nullptr), kImageOk);
+            EXPECT_EQ(Block(viewed), Block(generalViewed));
         }
     }
 }
