@@ -1,5 +1,6 @@
 #include "docfile/jpeg_doc_file.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "raster/dib_raster.h"
 #include "raster/kind_view.h"
 #include "raster/picture_limits.h"
+#include "raster/stored_rows.h"
 
 namespace {
 
@@ -36,6 +38,23 @@ template <class Call>
 void Library(ErrorManager& errors, Call&& call) {
     if (setjmp(errors.jump)) throw ImageNoMemory;
     call();
+}
+
+// Whether the library's rows can go straight into the sink's stored rows: a bitmap of the
+// picture's delivered size holding grey levels for a grey picture, or 24-bit colour for a
+// colour one when the library can deliver blue first.
+bool DecodesIntoStoredRows(const jpeg_decompress_struct& info, const StoredRows& stored,
+                           const RasterImage& sink) {
+    if (!stored.Usable() || sink.width != static_cast<int>(info.output_width) ||
+        sink.height != static_cast<int>(info.output_height))
+        return false;
+    if (info.out_color_space == JCS_GRAYSCALE && info.output_components == 1)
+        return sink.kind == kKindGray;
+#ifdef JCS_EXTENSIONS
+    if (info.out_color_space == JCS_RGB && info.output_components == 3)
+        return sink.kind == kKindRgb && sink.channels == kFormatThree;
+#endif
+    return false;
 }
 
 }  // namespace
@@ -198,6 +217,10 @@ struct JpegManagers {
             record.info.src = &source;
             Library(errors, [&] { jpeg_read_header(&record.info, TRUE); });
         }
+        // Sets the output size the library will deliver, for the scale asked for.
+        void CalculateOutput() {
+            Library(errors, [&] { jpeg_calc_output_dimensions(&record.info); });
+        }
         void Start() {
             Library(errors, [&] { jpeg_start_decompress(&record.info); });
         }
@@ -310,15 +333,36 @@ int NPXJPEGImageDocFile::Decode(RasterImage* sink, CProgressFunction* progress) 
             JpegManagers::Describe(this, decompressor.Info());
             described = 1;
         }
+        if (!sink) throw ImageSinkFailed;
+        jpeg_decompress_struct& info = decompressor.Info();
+        decompressor.CalculateOutput();
+        StoredRows stored(*sink);
+        const bool direct = DecodesIntoStoredRows(info, stored, *sink);
+#ifdef JCS_EXTENSIONS
+        // A 24-bit bitmap keeps blue first: the library delivers its rows that way.
+        if (direct && info.out_color_space == JCS_RGB) info.out_color_space = JCS_EXT_BGR;
+#endif
         decompressor.Start();
-        const jpeg_decompress_struct& info = decompressor.Info();
         // The rows are laid out as the library delivers them, whatever the description says.
         const int components = info.output_components;
         const auto w = static_cast<int>(info.output_width);
         const auto h = static_cast<int>(info.output_height);
         if ((components != 1 && components != 3) || w > INT16_MAX || h > INT16_MAX)
             throw ImageUnsupported;
-        if (!sink) throw ImageSinkFailed;
+        JSAMPROW rows[kLinesPerCall];
+        if (direct) {
+            while (static_cast<int>(info.output_scanline) < h) {
+                int first = static_cast<int>(info.output_scanline);
+                int count = std::min(kLinesPerCall, h - first);
+                for (int i = 0; i < count; ++i) rows[i] = stored.Row(first + i);
+                int n = decompressor.ReadLines(rows, count);
+                if (n <= 0) throw ImageBadFile;
+                scope.Report((first + n) * 100 / h);
+                if (scope.ShouldStop()) throw ImageCancelled;
+            }
+            decompressor.Finish();
+            return SetState(ImageOK);
+        }
         // A sink of another kind takes the rows through a conversion.
         const PixelKind rowsKind = components == 3 ? kKindRgb : kKindGray;
         KindView view;
@@ -332,7 +376,6 @@ int NPXJPEGImageDocFile::Decode(RasterImage* sink, CProgressFunction* progress) 
         const size_t rowLength = static_cast<size_t>(w) * components;
         std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kLinesPerCall * rowLength]);
         if (!buffer) throw ImageNoMemory;
-        JSAMPROW rows[kLinesPerCall];
         for (int i = 0; i < kLinesPerCall; ++i) rows[i] = buffer.get() + i * rowLength;
         while (static_cast<int>(info.output_scanline) < h) {
             int first = static_cast<int>(info.output_scanline);
