@@ -623,8 +623,11 @@ GridPageController::~GridPageController() {
 }
 
 void GridPageController::Attach(PageWindow& window) {
+    // The thumbnail thread reads the window and the cells, so it pauses while they change.
+    StopThumbnails();
     window_ = &window;
     for (int k = 0; k < CellsPerPage(); ++k) cells_[k] = window.CellRect(k);
+    if (PictureCount() > 0) StartThumbnails();
 }
 
 Rect GridPageController::GetCellRect(int cell) {
