@@ -1,8 +1,8 @@
 // The Camera page's thumbnail thread against the camera simulator pacing its bytes at the line
-// speed. LoadVisible: from LoadPictures to the 20th thumbnail loaded. Its peer, DirectFetches,
+// speed. LoadVisible: from LoadPictures to the 20th thumbnail loaded. Its peer, DirectFetches/thumbnails,
 // is the plainest way to the same thumbnails: the photo source asked for the 20 thumbnails
 // one after another with nothing else around them, which is the protocol time of the 20
-// transfers; DirectFetchesAndStatus adds the status question that each picture's document
+// transfers; DirectFetches/and_status adds the status question that each picture's document
 // asks as it describes itself. StopThumbnails is timed with the thread idle and in the middle of a thumbnail.
 #include <benchmark/benchmark.h>
 
@@ -84,9 +84,9 @@ void LoadVisible(benchmark::State& state) {
     }
 }
 
-// The same fetches, each followed by the picture's status question, which the picture
-// document asks when it describes itself for the details of a selected picture.
-void DirectFetchesAndStatus(benchmark::State& state) {
+// With `askStatus` each fetch is followed by the picture's status question, which the
+// picture document asks as it describes itself.
+void DirectFetches(benchmark::State& state, bool askStatus) {
     for (auto _ : state) {
         CamsimProcess camera;
         if (!StartCamera(camera, state)) return;
@@ -99,25 +99,7 @@ void DirectFetchesAndStatus(benchmark::State& state) {
             std::unique_ptr<NPXFile> thumbnail;
             PictureStatus status;
             if (page.source.GetThumbnail(thumbnail, i) != kSourceOk ||
-                page.source.GetPictureStatus(status, i) != kSourceOk)
-                return state.SkipWithError("thumbnail failed");
-        }
-        state.SetIterationTime(SecondsSince(start));
-    }
-}
-
-void DirectFetches(benchmark::State& state) {
-    for (auto _ : state) {
-        CamsimProcess camera;
-        if (!StartCamera(camera, state)) return;
-        Page page;
-        if (!page.Connect()) return state.SkipWithError("no camera");
-        uint16_t count = 0;
-        page.source.GetPictureCount(count);
-        Clock::time_point start = Clock::now();
-        for (int i = 0; i < count; ++i) {
-            std::unique_ptr<NPXFile> thumbnail;
-            if (page.source.GetThumbnail(thumbnail, i) != kSourceOk)
+                (askStatus && page.source.GetPictureStatus(status, i) != kSourceOk))
                 return state.SkipWithError("thumbnail failed");
         }
         state.SetIterationTime(SecondsSince(start));
@@ -161,8 +143,10 @@ void StopMidThumbnail(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(LoadVisible)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(DirectFetches)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(DirectFetchesAndStatus)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DirectFetches, thumbnails, false)
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DirectFetches, and_status, true)
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(StopWhenIdle)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StopMidThumbnail)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -66,6 +66,17 @@ public:
     std::vector<Rect> invalidated;
 };
 
+// Records the message dialogs it is asked to show and answers each with `answer`.
+struct RecordingPrompts : PromptService {
+    void ShowNotice(std::string_view, std::string_view) override {}
+    int ShowMessage(const MessageDialogRecord& record) override {
+        shown.push_back(record);
+        return answer;
+    }
+    std::vector<MessageDialogRecord> shown;
+    int answer = kAnswerOk;
+};
+
 // A window host that answers the source's prompts through MessageBox and records them.
 class RecordingHost : public NPDSWindowHost {
 public:
@@ -91,15 +102,7 @@ public:
     std::string ProgressText(int, int) override { return {}; }
     NPDSFrameWnd* Frame() override { return nullptr; }
 
-    struct Prompts : PromptService {
-        void ShowNotice(std::string_view, std::string_view) override {}
-        int ShowMessage(const MessageDialogRecord& record) override {
-            shown.push_back(record);
-            return answer;
-        }
-        std::vector<MessageDialogRecord> shown;
-        int answer = kAnswerOk;
-    } prompts;
+    RecordingPrompts prompts;
     std::vector<Report> reports;
     int finished = 0;
     std::function<int(DibRaster*)> loader;
