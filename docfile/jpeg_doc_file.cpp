@@ -335,6 +335,8 @@ int NPXJPEGImageDocFile::Decode(RasterImage* sink, CProgressFunction* progress) 
         }
         if (!sink) throw ImageSinkFailed;
         jpeg_decompress_struct& info = decompressor.Info();
+        info.scale_num = 1;
+        info.scale_denom = static_cast<unsigned>(scaleDenominator);
         decompressor.CalculateOutput();
         StoredRows stored(*sink);
         const bool direct = DecodesIntoStoredRows(info, stored, *sink);
@@ -391,6 +393,25 @@ int NPXJPEGImageDocFile::Decode(RasterImage* sink, CProgressFunction* progress) 
         decompressor.Finish();
         return SetState(ImageOK);
     });
+}
+
+int NPXJPEGImageDocFile::ReadScaled(RasterImage* sink, int denominator,
+                                    CProgressFunction* progress) {
+    if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8)
+        return SetState(ImageUnsupported);
+    scaleDenominator = denominator;
+    int result = Read(sink, progress);
+    scaleDenominator = 1;
+    return result;
+}
+
+int JpegReductionFor(int width, int height, int minWidth, int minHeight) {
+    if (minWidth < 1 || minHeight < 1) return 1;  // no size asked for: the whole picture
+    for (int denominator : {8, 4, 2})
+        if (ScaledLength(width, denominator) >= minWidth &&
+            ScaledLength(height, denominator) >= minHeight)
+            return denominator;
+    return 1;
 }
 
 int NPXJPEGImageDocFile::Write(RasterImage* source, CProgressFunction* progress) {

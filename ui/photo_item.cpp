@@ -54,6 +54,9 @@ void PhotoItem::ThumbnailSize(int& width, int& height) const {
 
 int PhotoItem::LoadThumbnail() {
     if (!document_) return 2;
+    // The preview only feeds the thumbnail; at twice its size on each side, what the
+    // bilinear reduction makes of it stays close to what it makes of the whole picture.
+    document_->SetPreviewSize(2 * thumbnailWidth_, 2 * thumbnailHeight_);
     if (!document_->GetImage() && document_->LoadPreview() != 0 &&
         document_->MakeThumbnail() != 0)
         return 1;
