@@ -1,5 +1,6 @@
 // Pixel-kind conversion, scaling and copying of a 640 x 480 picture, in pixels per second
-// (of the picture), each beside a peer doing the same work in the plainest way.
+// (of the picture), each beside a peer doing the same work in the plainest way. Ratios close
+// the output.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "raster/dib_raster.h"
 #include "raster/image_copy.h"
 #include "raster/pixel_converter.h"
@@ -197,4 +199,10 @@ BENCHMARK(CopyUnscaledMemcpyPeer)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return RunWithRatios(argc, argv,
+                         {{"RgbToGrey", "RgbToGreyPeer"},
+                          {"RgbToPaletteDiffusion", "RgbToPaletteDiffusionPeer"},
+                          {"ScaleTo56", "ScaleTo56Peer"},
+                          {"CopyUnscaled", "CopyUnscaledMemcpyPeer"}});
+}

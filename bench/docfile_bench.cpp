@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -19,8 +18,10 @@
 #include "docfile/bmp_doc_file.h"
 #include "docfile/jpeg_doc_file.h"
 #include "docfile/memory_file.h"
+#include "platform/scoped_temp_dir.h"
 #include "raster/dib_raster.h"
 #include "tools/camsim/headed_jpeg_scan.h"
+#include "bench/ratio_reporter.h"
 
 namespace {
 
@@ -95,7 +96,10 @@ struct PillowTimes {
 const PillowTimes& Pillow() {
     static PillowTimes times = [] {
         PillowTimes t;
-        std::string raw = "/tmp/dorvelt-bench-" + std::to_string(getpid()) + ".rgb";
+        // A private folder: a predictable name in /tmp could be another user's script.
+        ScopedTempDir folder("dorvelt-bench");
+        if (folder.Dir().empty()) return t;
+        std::string raw = folder.Path("picture.rgb");
         std::vector<uint8_t> rows = PictureRows();
         std::ofstream(raw, std::ios::binary)
             .write(reinterpret_cast<const char*>(rows.data()), static_cast<std::streamsize>(rows.size()));
@@ -121,15 +125,13 @@ def read():
     Image.open(io.BytesIO(data)).load()
 print(best(write), best(read))
 )";
-        std::string script = raw + ".py";
+        std::string script = folder.Path("peer.py");
         std::ofstream(script) << program;
         FILE* out = popen(("/usr/bin/python3 " + script + " " + raw).c_str(), "r");
         if (out) {
             if (std::fscanf(out, "%lf %lf", &t.write, &t.read) != 2) t = PillowTimes{};
             pclose(out);
         }
-        std::remove(raw.c_str());
-        std::remove(script.c_str());
         return t;
     }();
     return times;
@@ -183,39 +185,12 @@ BENCHMARK(JpegWriteTurbo)->Unit(benchmark::kMillisecond);
 BENCHMARK(JpegRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(JpegReadTurbo)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's processor time per iteration (the median when repeated) so the
-// ratios can follow the table. Pillow's times, measured in its own process, stand in the
-// manual-time column.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            bool manual = run.run_name.str().find("manual_time") != std::string::npos;
-            seconds[run.run_name.str()] = manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
-        }
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& s = reporter.seconds;
-    const std::pair<const char*, const char*> pairs[] = {
-        {"BmpWrite", "BmpWritePillow/iterations:50/manual_time"},
-        {"BmpRead", "BmpReadPillow/iterations:50/manual_time"},
-        {"JpegWrite", "JpegWriteTurbo"},
-        {"JpegRead", "JpegReadTurbo"}};
-    std::printf("\nTime of ours / time of the peer (below 1 is faster):\n");
-    for (const auto& [ours, peer] : pairs)
-        if (s.count(ours) && s.count(peer) && s[peer] > 0)
-            std::printf("  %-10s %.2f\n", ours, s[ours] / s[peer]);
-    benchmark::Shutdown();
-    return 0;
+    return RunWithRatios(argc, argv,
+                         {{"BmpWrite", "BmpWritePillow/iterations:50/manual_time"},
+                          {"BmpRead", "BmpReadPillow/iterations:50/manual_time"},
+                          {"JpegWrite", "JpegWriteTurbo"},
+                          {"JpegRead", "JpegReadTurbo"}});
 }

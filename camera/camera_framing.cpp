@@ -202,6 +202,12 @@ SourceResult CameraPhotoSource::ReceiveData(MemoryBlock* block, uint32_t timeout
         if (!tooLarge && total + n > kCollectionCapacity) tooLarge = true;
         if (!tooLarge && n > 0) std::memcpy(collection_.get() + total, blockArea_, n);
         total += n;
+        // No picture comes near this; a camera still sending has lost its way, and models
+        // that cannot cancel would otherwise hold the transfer for ever.
+        if (total > kDrainLimit) {
+            port_.Purge();
+            return ProtocolError();
+        }
         if (progress) progress->SetPosition(ProgressUnits(total));
         if (n == 0) break;
     }

@@ -52,6 +52,8 @@ public:
 
     static constexpr std::size_t kBlockCapacity = 128;
     static constexpr std::size_t kCollectionCapacity = 1 << 20;
+    // Data past the collection is drained, so the camera ends normally, but only this far.
+    static constexpr std::size_t kDrainLimit = 2 << 20;
     static constexpr std::size_t kFolderNameCapacity = 32;
 
 protected:

@@ -1,5 +1,6 @@
 // The picture commands of the three dialects: count, status, thumbnail, picture and folder.
 // Pictures and thumbnails leave as image files in memory, written by the picture codec.
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -38,6 +39,12 @@ uint8_t XKind(uint8_t code) {
 // Progress counts in hundreds of bytes.
 int ProgressUnits(uint32_t bytes) {
     return static_cast<int>(bytes / 100);
+}
+
+// Whether the plain dialect's one-byte field holds the index plus 1; a number that would wrap
+// asks about another picture, so it is refused instead.
+bool FitsOneByte(int32_t index) {
+    return index >= 0 && index + 1 <= UINT8_MAX;
 }
 
 // The letters and a one-byte picture number (the index plus 1, as the plain dialect counts).
@@ -150,6 +157,10 @@ SourceResult CameraPhotoSource::GetPictureStatus(PictureStatus& status, int32_t 
         return r;
     }
 
+    if (!FitsOneByte(number)) {
+        status = PictureStatus{};
+        return Refused();
+    }
     uint8_t reply;
     std::vector<uint8_t> first = {'D', 'Y', 0x02, uint8_t(number + 1)};
     if ((r = CommandWithReply(first.data(), first.size(), &reply, 1, kReplyTimeoutMs))) {
@@ -195,6 +206,7 @@ SourceResult CameraPhotoSource::FetchPictureData(int32_t index, CProgressFunctio
             if (!PictureName(index, &name)) return Refused();
             select = WithText("EI", name);
         } else {
+            if (!FitsOneByte(index)) return Refused();
             select = WithNumber('D', 'A', index);
         }
         if (SourceResult r = SendCommand(select.data(), select.size())) return r;
@@ -254,6 +266,7 @@ SourceResult CameraPhotoSource::FetchThumbnailData(int32_t index, UniqueBlock* r
         port_.Delay(kAfterSelectMs);
         fetch = {'E', 'F'};
     } else {
+        if (!FitsOneByte(index)) return Refused();
         std::vector<uint8_t> select = WithNumber('D', 'H', index);
         if (SourceResult r = SendCommand(select.data(), select.size())) return r;
         port_.Delay(kAfterSelectMs);
@@ -302,7 +315,8 @@ SourceResult CameraPhotoSource::ChangeFolder(const char* name) {
     SourceResult r = TextCommandWithReply("CD", name, &reply);
     port_.Delay(kAfterFolderMs);
     if (r) return r;
-    if (reply != 0) r = Refused();
+    // A refused folder leaves the camera where it was.
+    if (reply != 0) return Refused();
     std::memset(folderName_, 0, sizeof folderName_);
     std::memcpy(folderName_, name, std::strlen(name));
     if (ModelByte() != kModelNamed) return r;
@@ -316,5 +330,5 @@ SourceResult CameraPhotoSource::ChangeFolder(const char* name) {
         return fetched;
     }
     nameList_.reset(block);
-    return r;
+    return kSourceOk;
 }

@@ -4,6 +4,7 @@
 #include "codec/cam_decoder.h"
 #include "codec/picture_codec.h"
 #include "codec/picture_data.h"
+#include "common/byte_order.h"
 #include "raster/dib_header.h"
 
 namespace {
@@ -47,23 +48,28 @@ MemoryBlock DecodeCopy(uint8_t* copy, size_t total) {
 
 }  // namespace
 
-MemoryBlock DecodeCamPicture(MemoryBlock picture) {
-    size_t size = 0;
-    int kind = 0;
-    if (!ProbePictureData(picture, &size, &kind) || kind != kPictureKindCam) return nullptr;
-    const auto* data = static_cast<const uint8_t*>(LockBlock(picture));
-    if (!data) return nullptr;
+MemoryBlock DecodeCamPictureData(const uint8_t* data, size_t size) {
+    if (!data || size < 8 || !IsCamKindWord(ReadLe16(data))) return nullptr;
     // The lengths are summed in 16 bits: data beyond 65535 coded bytes is cut off there.
     const size_t total = CamCodedLength(data) & 0xFFFF;
-    MemoryBlock dib = nullptr;
     UniqueBlock copy(AllocateBlock(kPictureHeaderSize + total));
-    if (copy) {
-        auto* bytes = static_cast<uint8_t*>(LockBlock(copy.get()));
-        // A block shorter than its lengths say leaves the rest of the copy zero.
-        std::memcpy(bytes, data, std::min(BlockSize(picture), kPictureHeaderSize + total));
-        dib = DecodeCopy(bytes, total);
-        UnlockBlock(copy.get());
-    }
+    if (!copy) return nullptr;
+    auto* bytes = static_cast<uint8_t*>(LockBlock(copy.get()));
+    // Data shorter than its lengths say leaves the rest of the copy zero.
+    std::memcpy(bytes, data, std::min(size, kPictureHeaderSize + total));
+    MemoryBlock dib = DecodeCopy(bytes, total);
+    UnlockBlock(copy.get());
+    return dib;
+}
+
+MemoryBlock DecodeCamPicture(MemoryBlock picture) {
+    MemoryBlock dib =
+        DecodeCamPictureData(static_cast<const uint8_t*>(LockBlock(picture)), BlockSize(picture));
     UnlockBlock(picture);
     return dib;
+}
+
+MemoryBlock DecodeCamPictureAsStated(const uint8_t* picture) {
+    if (!picture || !IsCamKindWord(ReadLe16(picture))) return nullptr;
+    return DecodeCamPictureData(picture, kPictureHeaderSize + (CamCodedLength(picture) & 0xFFFF));
 }

@@ -202,6 +202,39 @@ TEST_F(PhotoDocTest, PreviewOfCameraFileIsItsThumbnailOtherwiseThePicture) {
     EXPECT_EQ(ReadDocument(bmp).rgb, rgb);
 }
 
+// A JPEG picture asked for a smaller preview decodes at the largest of the library's reductions
+// that keeps the size asked for, row for row what djpeg gives at that scale; without a size,
+// or when no reduction keeps it, the preview is the whole picture.
+TEST_F(PhotoDocTest, JpegPreviewDecodesAtTheReductionTheSizeAllows) {
+    TempDir dir;
+    for (bool grey : {false, true}) {
+        SCOPED_TRACE(grey ? "grey" : "colour");
+        RgbPicture scene{"", 203, 150, TestScene(203, 150)};
+        const std::string jpeg = dir.Path(grey ? "g.jpg" : "c.jpg");
+        WritePnm(dir.Path("in.pnm"), scene, grey);
+        ASSERT_TRUE(RunCommand("cjpeg -outfile " + jpeg + " " + dir.Path("in.pnm")));
+        ListSource folder;
+        folder.camera = false;
+        folder.Add({}, {}, jpeg);
+        struct Case { int askW, askH, scale; };
+        for (Case c : {Case{0, 0, 1}, {204, 10, 1}, {102, 75, 2}, {103, 75, 1}, {40, 30, 4},
+                       {26, 19, 8}, {27, 19, 4}}) {
+            SCOPED_TRACE(testing::Message() << c.askW << "x" << c.askH);
+            NPXFolderPhotoImageDocFile document(&folder, 0);
+            document.SetPreviewSize(c.askW, c.askH);
+            ASSERT_EQ(document.LoadPreview(), 0);
+            RgbPicture peer;
+            ASSERT_TRUE(RunCommand("djpeg -scale 1/" + std::to_string(c.scale) + " -outfile " +
+                                   dir.Path("out.pnm") + " " + jpeg));
+            ASSERT_TRUE(ReadPnm(dir.Path("out.pnm"), &peer));
+            RgbPicture ours = ToRgb(*document.GetImage());
+            EXPECT_EQ(ours.width, (203 + c.scale - 1) / c.scale);
+            EXPECT_EQ(ours.height, (150 + c.scale - 1) / c.scale);
+            EXPECT_TRUE(ours.rgb == peer.rgb);
+        }
+    }
+}
+
 TEST_F(PhotoDocTest, ColourCorrectionFollowsTheSettingAndTheKindOfFile) {
     TempDir dir;
     const std::vector<uint8_t> camFile = BuildCamFile({{3, CamPictureEntry(true)}}, true);

@@ -63,12 +63,18 @@ void ToneMapReadyThumbnail(uint8_t* samples, size_t count) {
 
 MemoryBlock ThumbnailRgbToDib(MemoryBlock rgb) {
     if (!rgb || BlockSize(rgb) < kThumbnailRgbBytes) return nullptr;
+    MemoryBlock dib = ThumbnailSamplesToDib(static_cast<const uint8_t*>(LockBlock(rgb)));
+    UnlockBlock(rgb);
+    return dib;
+}
+
+MemoryBlock ThumbnailSamplesToDib(const uint8_t* rgb) {
+    if (!rgb) return nullptr;
     MemoryBlock dib = AllocateBlock(kDibHeaderSize + kThumbnailRgbBytes);
     if (!dib) return nullptr;
     auto* p = static_cast<uint8_t*>(LockBlock(dib));
     WriteDibHeader(p, {.width = kThumbnailWidth, .height = kThumbnailHeight, .bitCount = 24});
-    WriteBottomUpBgr(static_cast<const uint8_t*>(LockBlock(rgb)), p + kDibHeaderSize);
-    UnlockBlock(rgb);
+    WriteBottomUpBgr(rgb, p + kDibHeaderSize);
     UnlockBlock(dib);
     return dib;
 }

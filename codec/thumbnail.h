@@ -25,9 +25,11 @@ MemoryBlock ThumbnailYccToRgb(MemoryBlock ycc);
 void ToneMapReadyThumbnail(uint8_t* samples, size_t count);
 
 // A new 24-bit packed bitmap of a ThumbnailRgb block, which is left unchanged; nullptr when the
-// input is shorter than a thumbnail or memory is short. The library exports it as
-// ConvertThumbnailRGBToDIB.
+// input is shorter than a thumbnail or memory is short.
 MemoryBlock ThumbnailRgbToDib(MemoryBlock rgb);
+// The same for samples whose block has no size to ask for (an application's, which the library's
+// ConvertThumbnailRGBToDIB is handed): exactly one thumbnail's bytes are read.
+MemoryBlock ThumbnailSamplesToDib(const uint8_t* rgb);
 
 // Results of WriteThumbnailBmp.
 constexpr int kThumbnailWritten = 0;

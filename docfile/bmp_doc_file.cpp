@@ -5,6 +5,7 @@
 #include <new>
 
 #include "common/byte_order.h"
+#include "raster/picture_limits.h"
 
 namespace {
 
@@ -159,8 +160,7 @@ int16_t NPXBMPImageDocFile::WriteRows(TransferRequest* request) {
         uint8_t* out = rowBuffer.data();
         switch (fileBitCount) {
             case 24:
-                std::copy_n(in, fileRowLength, out);
-                SwapRedBlue(out, width, kFormatThree);
+                CopySwappingRedBlue(out, in, width);
                 break;
             case 4:
                 for (int x = 0; x + 1 < width; x += 2)
@@ -204,7 +204,8 @@ int16_t NPXBMPImageDocFile::ReadBegin(TransferRequest* request) {
     if (headerSize < kInfoHeaderSize || headerSize > 0x10000 || planes > 1 || compression != 0)
         return kHookBadFile;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return kHookBadFile;
-    if (w < 1 || w > INT16_MAX || ht < 1 || ht > INT16_MAX) return kHookBadFile;
+    if (w < 1 || w > INT16_MAX || ht < 1 || ht > INT16_MAX || !PictureSizeAllowed(w, ht))
+        return kHookBadFile;
 
     ImageFormat& s = request->source;
     s = ImageFormat{};
@@ -257,6 +258,11 @@ int16_t NPXBMPImageDocFile::ReadBegin(TransferRequest* request) {
     fileRowLength = static_cast<uint32_t>(RowBytes(bits, w));
     paddedRowLength = PaddedRow(fileRowLength);
     rowsInFile = ht;
+    // The rows must be in the file before anything is sized by them: a header alone can
+    // state any picture size.
+    if (uint64_t{dataOffset} + uint64_t{paddedRowLength} * static_cast<uint32_t>(ht) >
+        file->GetSize())
+        return kHookBadFile;
     s.bytesPerRow = RowBytes(s.bitsPerPixel, w);
     outputRowLength = static_cast<uint32_t>(s.bytesPerRow);
     request->destinations[0] = s;
@@ -281,8 +287,7 @@ int16_t NPXBMPImageDocFile::ReadRows(TransferRequest* request) {
         uint8_t* out = request->rows + static_cast<size_t>(i) * outputRowLength;
         switch (fileBitCount) {
             case 24:
-                std::copy_n(in, fileRowLength, out);
-                SwapRedBlue(out, width, kFormatThree);
+                CopySwappingRedBlue(out, in, width);
                 break;
             case 4:
                 for (int x = 0; x < width; ++x) {

@@ -394,6 +394,29 @@ TEST(BmpDocument, DamagedHeadersAndTruncationsFailCleanly) {
     }
 }
 
+TEST(BmpDocument, AHeaderAloneCannotAskForMoreThanTheFileHolds) {
+    struct Case { const char* what; int width, height, bits; size_t keep; };
+    const Case cases[] = {
+        {"54 bytes stating 32767 x 32767", 32767, 32767, 24, 54},
+        {"rows cut short", 300, 200, 24, 54 + 900 * 199},
+        {"past the pixel cap, rows all there", 10001, 10000, 1, 62 + 1252 * 10000},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = HandMadeBmp(c.width, 1, c.bits, {{0, 0, 0}, {255, 255, 255}});
+        WriteLe32(&bytes[22], static_cast<uint32_t>(c.height));
+        bytes.resize(c.keep);
+        NPXMemoryFile file = [&] {
+            MemoryBlock block = AllocateBlock(bytes.size());
+            std::memcpy(LockBlock(block), bytes.data(), bytes.size());
+            return NPXMemoryFile(block, static_cast<uint32_t>(bytes.size()));
+        }();
+        NPXBMPImageDocFile doc;
+        doc.AttachFile(&file);
+        EXPECT_EQ(doc.EnsureInfo(0), ImageFailed) << c.what;
+        EXPECT_EQ(doc.GetState(), ImageBadFile) << c.what;
+    }
+}
+
 TEST(BmpDocument, RandomDamageNeverReadsOutOfBounds) {
     std::mt19937 rng(5);
     for (PixelKind kind : {kKindPalette, kKindRgb}) {

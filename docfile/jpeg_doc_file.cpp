@@ -1,5 +1,6 @@
 #include "docfile/jpeg_doc_file.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -13,12 +14,16 @@
 #include "common/byte_order.h"
 #include "raster/dib_raster.h"
 #include "raster/kind_view.h"
+#include "raster/picture_limits.h"
+#include "raster/stored_rows.h"
 
 namespace {
 
 constexpr int kTransferSize = 4096;
 constexpr int kLinesPerCall = 8;
 constexpr int kPreviewScan = 1024;
+// Room for the largest picture allowed, decoded progressively (two bytes per coefficient).
+constexpr long kDecoderMemoryLimit = 3L * kMaxPicturePixels * 2 + (64L << 20);
 
 // The library reports errors by calling error_exit, which must not return: it jumps back to
 // the call that entered the library, and that call turns the error into an EImageError.
@@ -33,6 +38,23 @@ template <class Call>
 void Library(ErrorManager& errors, Call&& call) {
     if (setjmp(errors.jump)) throw ImageNoMemory;
     call();
+}
+
+// Whether the library's rows can go straight into the sink's stored rows: a bitmap of the
+// picture's delivered size holding grey levels for a grey picture, or 24-bit colour for a
+// colour one when the library can deliver blue first.
+bool DecodesIntoStoredRows(const jpeg_decompress_struct& info, const StoredRows& stored,
+                           const RasterImage& sink) {
+    if (!stored.Usable() || sink.width != static_cast<int>(info.output_width) ||
+        sink.height != static_cast<int>(info.output_height))
+        return false;
+    if (info.out_color_space == JCS_GRAYSCALE && info.output_components == 1)
+        return sink.kind == kKindGray;
+#ifdef JCS_EXTENSIONS
+    if (info.out_color_space == JCS_RGB && info.output_components == 3)
+        return sink.kind == kKindRgb && sink.channels == kFormatThree;
+#endif
+    return false;
 }
 
 }  // namespace
@@ -139,7 +161,8 @@ struct JpegManagers {
     // Takes the picture's description from a header the library has read.
     static void Describe(NPXJPEGImageDocFile* doc, const jpeg_decompress_struct& info) {
         if (info.image_width < 1 || info.image_width > INT16_MAX || info.image_height < 1 ||
-            info.image_height > INT16_MAX)
+            info.image_height > INT16_MAX ||
+            !PictureSizeAllowed(info.image_width, info.image_height))
             throw ImageUnsupported;
         int32_t model;
         if (info.num_components == 3)
@@ -180,6 +203,9 @@ struct JpegManagers {
         void ReadHeader() {
             Library(errors, [&] { jpeg_create_decompress(&record.info); });
             created = true;
+            // A few header bytes can ask for whole-picture buffers; what is past the limit
+            // fails as a library error instead of exhausting the machine.
+            record.info.mem->max_memory_to_use = kDecoderMemoryLimit;
             if (!AllocateTransferBuffer(record.doc)) throw ImageNoMemory;
             source.init_source = InitSource;
             source.fill_input_buffer = FillInputBuffer;
@@ -190,6 +216,10 @@ struct JpegManagers {
             source.next_input_byte = nullptr;
             record.info.src = &source;
             Library(errors, [&] { jpeg_read_header(&record.info, TRUE); });
+        }
+        // Sets the output size the library will deliver, for the scale asked for.
+        void CalculateOutput() {
+            Library(errors, [&] { jpeg_calc_output_dimensions(&record.info); });
         }
         void Start() {
             Library(errors, [&] { jpeg_start_decompress(&record.info); });
@@ -303,15 +333,38 @@ int NPXJPEGImageDocFile::Decode(RasterImage* sink, CProgressFunction* progress) 
             JpegManagers::Describe(this, decompressor.Info());
             described = 1;
         }
+        if (!sink) throw ImageSinkFailed;
+        jpeg_decompress_struct& info = decompressor.Info();
+        info.scale_num = 1;
+        info.scale_denom = static_cast<unsigned>(scaleDenominator);
+        decompressor.CalculateOutput();
+        StoredRows stored(*sink);
+        const bool direct = DecodesIntoStoredRows(info, stored, *sink);
+#ifdef JCS_EXTENSIONS
+        // A 24-bit bitmap keeps blue first: the library delivers its rows that way.
+        if (direct && info.out_color_space == JCS_RGB) info.out_color_space = JCS_EXT_BGR;
+#endif
         decompressor.Start();
-        const jpeg_decompress_struct& info = decompressor.Info();
         // The rows are laid out as the library delivers them, whatever the description says.
         const int components = info.output_components;
         const auto w = static_cast<int>(info.output_width);
         const auto h = static_cast<int>(info.output_height);
         if ((components != 1 && components != 3) || w > INT16_MAX || h > INT16_MAX)
             throw ImageUnsupported;
-        if (!sink) throw ImageSinkFailed;
+        JSAMPROW rows[kLinesPerCall];
+        if (direct) {
+            while (static_cast<int>(info.output_scanline) < h) {
+                int first = static_cast<int>(info.output_scanline);
+                int count = std::min(kLinesPerCall, h - first);
+                for (int i = 0; i < count; ++i) rows[i] = stored.Row(first + i);
+                int n = decompressor.ReadLines(rows, count);
+                if (n <= 0) throw ImageBadFile;
+                scope.Report((first + n) * 100 / h);
+                if (scope.ShouldStop()) throw ImageCancelled;
+            }
+            decompressor.Finish();
+            return SetState(ImageOK);
+        }
         // A sink of another kind takes the rows through a conversion.
         const PixelKind rowsKind = components == 3 ? kKindRgb : kKindGray;
         KindView view;
@@ -325,7 +378,6 @@ int NPXJPEGImageDocFile::Decode(RasterImage* sink, CProgressFunction* progress) 
         const size_t rowLength = static_cast<size_t>(w) * components;
         std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kLinesPerCall * rowLength]);
         if (!buffer) throw ImageNoMemory;
-        JSAMPROW rows[kLinesPerCall];
         for (int i = 0; i < kLinesPerCall; ++i) rows[i] = buffer.get() + i * rowLength;
         while (static_cast<int>(info.output_scanline) < h) {
             int first = static_cast<int>(info.output_scanline);
@@ -341,6 +393,25 @@ int NPXJPEGImageDocFile::Decode(RasterImage* sink, CProgressFunction* progress) 
         decompressor.Finish();
         return SetState(ImageOK);
     });
+}
+
+int NPXJPEGImageDocFile::ReadScaled(RasterImage* sink, int denominator,
+                                    CProgressFunction* progress) {
+    if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8)
+        return SetState(ImageUnsupported);
+    scaleDenominator = denominator;
+    int result = Read(sink, progress);
+    scaleDenominator = 1;
+    return result;
+}
+
+int JpegReductionFor(int width, int height, int minWidth, int minHeight) {
+    if (minWidth < 1 || minHeight < 1) return 1;  // no size asked for: the whole picture
+    for (int denominator : {8, 4, 2})
+        if (ScaledLength(width, denominator) >= minWidth &&
+            ScaledLength(height, denominator) >= minHeight)
+            return denominator;
+    return 1;
 }
 
 int NPXJPEGImageDocFile::Write(RasterImage* source, CProgressFunction* progress) {

@@ -24,6 +24,9 @@ public:
     int ReadInfo() override;
     // Decodes from the file's current position into `sink`.
     virtual int Decode(RasterImage* sink, CProgressFunction* progress);
+    // Reads the picture at 1/`denominator` of its size (1, 2, 4 or 8), ScaledLength of each
+    // side, as the library's reduced decoding gives it.
+    int ReadScaled(RasterImage* sink, int denominator, CProgressFunction* progress);
 
 private:
     friend struct JpegManagers;
@@ -33,5 +36,15 @@ private:
     int32_t embeddedThumbnail = 0;
     std::unique_ptr<uint8_t[]> transferBuffer;  // compressed bytes on their way to or from the file
     int32_t startOfFile = 0;
+    int32_t scaleDenominator = 1;  // of the size the next decode delivers
 };
+
+// A side of `length` pixels decoded at 1/`denominator`.
+inline int ScaledLength(int length, int denominator) {
+    return (length + denominator - 1) / denominator;
+}
+
+// The largest of the library's reductions (8, 4, 2, else 1) that keeps a picture of
+// width x height at least minWidth x minHeight; 1 when no size is asked for (0).
+int JpegReductionFor(int width, int height, int minWidth, int minHeight);
 

@@ -305,16 +305,21 @@ TEST_F(JpegTest, ABorrowedFileIsReadWhereItStands) {
 
 TEST_F(JpegTest, DamagedFilesFailCleanly) {
     std::vector<uint8_t> good = Cjpeg(Picture(kKindRgb, 30, 20), false);
-    // A frame header claiming a size beyond what a document describes.
-    std::vector<uint8_t> huge = good;
-    for (size_t i = 2; i + 9 < huge.size(); ++i)
-        if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
-            WriteBe16(&huge[i + 5], 60000);
-            WriteBe16(&huge[i + 7], 60000);
-        }
+    // Frame headers claiming sizes beyond what a document describes or the pixel cap allows.
     int state = -1;
-    EXPECT_FALSE(ReadJpeg(MemoryFileOf(huge), &state));
-    EXPECT_EQ(state, ImageUnsupported);
+    for (uint16_t side : {60000, 20000}) {
+        std::vector<uint8_t> huge = good;
+        for (size_t i = 2; i + 9 < huge.size(); ++i)
+            if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+                WriteBe16(&huge[i + 5], side);
+                WriteBe16(&huge[i + 7], side);
+            }
+        NPXMemoryFile file = MemoryFileOf(huge);
+        NPXJPEGImageDocFile doc;
+        doc.AttachFile(&file);
+        EXPECT_EQ(doc.EnsureInfo(0), ImageFailed) << side;
+        EXPECT_EQ(doc.GetState(), ImageUnsupported) << side;
+    }
     EXPECT_FALSE(ReadJpeg(MemoryFileOf({0xFF, 0xD8, 0xFF}), &state));
     EXPECT_EQ(state, ImageNoMemory);
     EXPECT_FALSE(ReadJpeg(MemoryFileOf({'B', 'M', 0, 0}), &state));

@@ -4,6 +4,7 @@
 
 #include "common/app_progress.h"
 #include "docfile/doc_file_types.h"
+#include "docfile/jpeg_doc_file.h"
 #include "raster/dib_raster.h"
 
 namespace {
@@ -28,7 +29,9 @@ NPXSourceImageDocFile::NPXSourceImageDocFile(const NPXSourceImageDocFile& other)
     : NPXImageDocFile(other),
       inner(other.inner ? CloneImageDoc(*other.inner) : nullptr),
       photoSource(other.photoSource),
-      pictureIndex(other.pictureIndex) {}
+      pictureIndex(other.pictureIndex),
+      previewWidth(other.previewWidth),
+      previewHeight(other.previewHeight) {}
 
 bool NPXSourceImageDocFile::CloneComplete(const NPXSourceImageDocFile& original) const {
     return NPXImageDocFile::CloneComplete(original) && (inner || !original.inner);
@@ -119,12 +122,21 @@ int NPXSourceImageDocFile::LoadPreview() {
         // A camera file carries its own thumbnail.
         if (int result = preview->CopyFrom(*opened->GetImage())) return SetState(result);
     } else {
-        // Other formats have no thumbnail worth the name: the preview is the whole picture.
-        if (int result = preview->Create(opened->GetColorModel(), opened->GetWidth(),
-                                         opened->GetHeight(), opened->GetPalette())) {
+        // Other formats have no thumbnail worth the name: the preview is the picture, a JPEG
+        // one decoded no larger than the preview asked for needs.
+        auto* jpeg = dynamic_cast<NPXJPEGImageDocFile*>(opened.get());
+        int reduction = jpeg ? JpegReductionFor(opened->GetWidth(), opened->GetHeight(),
+                                                previewWidth, previewHeight)
+                             : 1;
+        if (int result = preview->Create(opened->GetColorModel(),
+                                         ScaledLength(opened->GetWidth(), reduction),
+                                         ScaledLength(opened->GetHeight(), reduction),
+                                         opened->GetPalette())) {
             return SetState(result == kImageNoMemory ? ImageNoMemory : ImageFailed);
         }
-        if (int result = opened->Read(preview.get(), nullptr)) {
+        int result = jpeg ? jpeg->ReadScaled(preview.get(), reduction, nullptr)
+                          : opened->Read(preview.get(), nullptr);
+        if (result) {
             SetState(opened->GetState());
             return result;
         }

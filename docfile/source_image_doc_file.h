@@ -34,6 +34,12 @@ public:
     // Describes the picture from the opened document; subclasses add what the source knows.
     virtual int DescribeFromSource(NPXImageDocFile& document);
 
+    // The smallest preview that serves, on each side. A JPEG picture is then previewed at the
+    // library's reduced decoding as far as that keeps this size; 0 x 0 previews it whole.
+    void SetPreviewSize(int width, int height) {
+        previewWidth = width;
+        previewHeight = height;
+    }
     PhotoSource* Source() const { return photoSource; }
     int32_t Index() const { return pictureIndex; }
 
@@ -46,4 +52,6 @@ protected:
     std::unique_ptr<NPXImageDocFile> inner;
     PhotoSource* photoSource;
     int32_t pictureIndex;
+    int previewWidth = 0;
+    int previewHeight = 0;
 };

@@ -9,11 +9,12 @@
 
 // The progress callback is taken and not used: the decode reports no progress.
 DORVELT_EXPORT MemoryBlock GetCodeBmpM(MemoryBlock picture, CProgressFunction*) {
-    return DecodeCamPicture(picture);
+    // An application's block has no size this library may ask for: it is read by its contents.
+    return DecodeCamPictureAsStated(static_cast<const uint8_t*>(picture));
 }
 
 DORVELT_EXPORT MemoryBlock ConvertThumbnailRGBToDIB(MemoryBlock rgb) {
-    return ThumbnailRgbToDib(rgb);
+    return ThumbnailSamplesToDib(static_cast<const uint8_t*>(rgb));
 }
 
 // The block is the caller's, freed with free().

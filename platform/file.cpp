@@ -30,6 +30,7 @@ bool Describe(const std::string& path, PathInfo* info) {
     struct statx sx;
     if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
         info->isDirectory = S_ISDIR(sx.stx_mode);
+        info->isRegular = S_ISREG(sx.stx_mode);
         info->size = sx.stx_size;
         info->modifyTime = sx.stx_mtime.tv_sec;
         info->accessTime = sx.stx_atime.tv_sec;
@@ -47,6 +48,7 @@ bool Describe(const std::string& path, PathInfo* info) {
         return false;
     }
     info->isDirectory = S_ISDIR(st.st_mode);
+    info->isRegular = S_ISREG(st.st_mode);
     info->size = static_cast<uint64_t>(st.st_size);
     info->modifyTime = st.st_mtim.tv_sec;
     info->accessTime = st.st_atim.tv_sec;
@@ -58,8 +60,10 @@ bool Describe(const std::string& path, PathInfo* info) {
 
 int OpenFile(const std::string& path, int access, bool create) {
     static constexpr int kAccess[] = {O_RDONLY, O_WRONLY, O_RDWR, O_ACCMODE};
-    // Descriptors stay out of programs the host application starts.
-    int flags = kAccess[access & 3] | O_CLOEXEC;
+    // Descriptors stay out of programs the host application starts. A FIFO or device under a
+    // picture's name must not stall the caller: the open and every read or write return at once
+    // (regular files are not affected).
+    int flags = kAccess[access & 3] | O_CLOEXEC | O_NONBLOCK;
     if (create) flags |= O_CREAT | O_TRUNC;
     int fd;
     do {

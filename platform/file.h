@@ -37,6 +37,7 @@ bool PublishFile(const std::string& from, const std::string& to);
 struct PathInfo {
     std::string name;  // the last component
     bool isDirectory = false;
+    bool isRegular = false;  // not a directory, FIFO, device or socket
     uint64_t size = 0;
     int64_t modifyTime = 0;
     int64_t createTime = 0;  // birth time where the file system keeps one, else status change

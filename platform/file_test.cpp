@@ -140,6 +140,23 @@ TEST_F(FileTest, ListingMatchesExtensionsWithoutRegardToCase) {
     EXPECT_TRUE(ListFolder(dir.substr(0, dir.size() - 1) + "*.jpg").empty());
 }
 
+TEST_F(FileTest, AFifoNeitherStallsTheOpenNorTheRead) {
+    ASSERT_EQ(mkfifo((dir + "pipe.jpg").c_str(), 0600), 0);
+    alarm(20);  // a blocking open waits for a writer that never comes
+    int fd = OpenFile(dir + "pipe.jpg", 0, false);
+    ASSERT_GE(fd, 0);
+    int writer = open((dir + "pipe.jpg").c_str(), O_WRONLY | O_CLOEXEC);  // silent, kept open
+    char byte;
+    EXPECT_EQ(ReadFile(fd, &byte, 1), -1);
+    EXPECT_EQ(TakeFileError(), EAGAIN);
+    alarm(0);
+    close(writer);
+    CloseFile(fd);
+    std::vector<PathInfo> found = ListFolder(dir + "*.jpg");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_FALSE(found[0].isRegular);
+}
+
 TEST_F(FileTest, TimesAndSizeFromLookUp) {
     Touch("t.txt", "12345");
     struct timespec times[2] = {{1000000000, 0}, {1200000000, 0}};  // access, modify

@@ -1,7 +1,5 @@
 #include "platform/memory_block.h"
 
-#include <malloc.h>
-
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -49,13 +47,9 @@ void UnlockBlock(MemoryBlock) {}
 
 std::size_t BlockSize(MemoryBlock block) {
     if (!block) return 0;
-    std::size_t usable = malloc_usable_size(block);
     std::lock_guard lock(gTableMutex);
     auto it = SizeTable().find(Key(block));
-    // An entry can outlive its block when the block was handed to an application that freed
-    // it; the usable size bounds a stale entry so no caller reads past the real block.
-    if (it == SizeTable().end() || it->second > usable) return usable;
-    return it->second;
+    return it == SizeTable().end() ? 0 : it->second;
 }
 
 MemoryBlock ResizeBlock(MemoryBlock block, std::size_t size) {

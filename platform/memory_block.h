@@ -2,7 +2,8 @@
 // Movable memory blocks. A handle is the address of a block from the C allocator, so an
 // application that is handed one releases it with free(); locking returns that address and
 // unlocking does nothing. Exact sizes of the blocks allocated here are kept in a process-wide
-// table; for a block allocated elsewhere the allocator's usable size stands in.
+// table. A block from elsewhere (an application's) has no size here: asking the allocator about
+// a pointer it may not own is undefined, so such blocks are read by what their contents state.
 
 #include <cstddef>
 #include <memory>
@@ -13,6 +14,7 @@ using MemoryBlock = void*;
 MemoryBlock AllocateBlock(std::size_t size, bool zeroFill = true);
 void* LockBlock(MemoryBlock block);
 void UnlockBlock(MemoryBlock block);
+// The size of a live block allocated here; 0 for any other pointer.
 std::size_t BlockSize(MemoryBlock block);
 // Returns the (possibly moved) block, or nullptr with the old block untouched. New bytes
 // beyond the old size are zero-filled.

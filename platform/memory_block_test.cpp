@@ -38,9 +38,13 @@ TEST(MemoryBlock, ApplicationCanReleaseWithFree) {
     std::free(b);  // what a TWAIN application does with a block it was handed
 }
 
-TEST(MemoryBlock, ForeignBlockFallsBackToUsableSize) {
+TEST(MemoryBlock, ForeignPointersAreNotSized) {
+    // Asking the allocator about a pointer it did not hand out is undefined; an application may
+    // pass a static record or memory from any allocator.
+    static uint8_t record[64];
+    EXPECT_EQ(BlockSize(record), 0u);
     void* p = std::malloc(37);
-    EXPECT_GE(BlockSize(p), 37u);
+    EXPECT_EQ(BlockSize(p), 0u);
     std::free(p);
 }
 

@@ -51,11 +51,13 @@ int MsUntil(Clock::time_point deadline) {
     return left <= 0 ? 0 : left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
 
-// Waits for `events`; false when the time ran out.
+// Waits for `events`; false when the time ran out. A signal does not restart the wait with
+// the whole time-out again, or signals arriving often would stretch it without end.
 int WaitFor(int fd, short events, int timeoutMs, bool* ready) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     pollfd p{fd, events, 0};
-    for (;;) {
-        int n = poll(&p, 1, timeoutMs);
+    for (int wait = timeoutMs;; wait = MsUntil(deadline)) {
+        int n = poll(&p, 1, wait);
         if (n >= 0) {
             *ready = n > 0;
             return 0;

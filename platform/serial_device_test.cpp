@@ -1,12 +1,17 @@
 #include "platform/serial_device.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/pseudo_terminal.h"
 #include "platform/scoped_config_home.h"
@@ -135,6 +140,37 @@ TEST_F(SerialDeviceTest, ReadTakesWhatCameWithinItsTimeOut) {
     timeouts.readInterval = 50;
     EXPECT_EQ(ReadSerial(handle_, buffer, sizeof buffer, timeouts, &got), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "abc");
+}
+
+void IgnoreSignal(int) {}
+
+TEST_F(SerialDeviceTest, SignalsDoNotStretchTheTimeOut) {
+    OpenCom1();
+    // A handler without SA_RESTART, so each signal breaks the wait off with EINTR.
+    struct sigaction action {}, previous{};
+    action.sa_handler = IgnoreSignal;
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+    std::atomic<bool> reading{true};
+    pthread_t reader = pthread_self();
+    std::thread signaller([&] {
+        for (int i = 0; i < 60 && reading; ++i) {
+            pthread_kill(reader, SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+    });
+    SerialTimeouts timeouts{0, 0, 300, 0, 0};
+    uint8_t byte = 0;
+    std::size_t got = 99;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadSerial(handle_, &byte, 1, timeouts, &got), 0);
+    auto took = std::chrono::steady_clock::now() - start;
+    reading = false;
+    signaller.join();
+    sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_EQ(got, 0u);
+    // Restarted in full after each signal, the wait would last as long as the signals (1.5 s).
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
 }
 
 TEST_F(SerialDeviceTest, HungUpLineIsAnError) {

@@ -5,12 +5,39 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <utility>
 
+namespace {
+
+// The lock file lives in a folder every user can write, so anyone may have put something else
+// under its name: a link, a FIFO, a device or a directory. Nothing is followed, nothing waits.
+constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+
+// Opens what is already there; another user's file in a sticky folder opens read-only, which
+// is enough for flock.
+int OpenExisting(const char* path) {
+    int fd = open(path, O_RDWR | kOpenFlags);
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = open(path, O_RDONLY | kOpenFlags);
+    return fd;
+}
+
+// Only a plain file with no other names is safe to lock: a hard link would let the lock's
+// holder stand in for one of someone's own files.
+bool IsPlainLockFile(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
+}  // namespace
+
 std::string SessionLockPath() {
     const char* path = std::getenv("DORVELT_SESSION_LOCK");
-    return path && *path ? path : "/tmp/dorvelt32-ds.lock";
+    if (path && *path) return path;
+    // /run/lock is meant for exactly this and, unlike /tmp, is not cleaned under our feet.
+    if (access("/run/lock", W_OK | X_OK) == 0) return "/run/lock/dorvelt32-ds.lock";
+    return "/tmp/dorvelt32-ds.lock";
 }
 
 SessionLock::SessionLock(std::string path) : path_(std::move(path)) {}
@@ -19,16 +46,16 @@ SessionLock::~SessionLock() { Release(); }
 
 bool SessionLock::TryAcquire() {
     if (IsHeld()) return false;
-    // Another user's file in a sticky directory cannot be opened with O_CREAT; a read-only
-    // descriptor is enough for flock.
-    int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666);
     if (fd >= 0) {
-        fchmod(fd, 0666);  // whoever creates it, every user must be able to lock it
-    } else {
-        fd = open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        // Only a file this process made is re-permissioned: every user must be able to lock it,
+        // whatever the creator's umask.
+        fchmod(fd, 0666);
+    } else if (errno == EEXIST) {
+        fd = OpenExisting(path_.c_str());
     }
     if (fd < 0) return false;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (!IsPlainLockFile(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
         return false;
     }

@@ -5,7 +5,7 @@
 #include <string>
 
 // The lock file: $DORVELT_SESSION_LOCK when set (tests keep their sessions apart with it),
-// otherwise a fixed name in /tmp.
+// otherwise a fixed name in /run/lock where this user may write there, else in /tmp.
 std::string SessionLockPath();
 
 class SessionLock {

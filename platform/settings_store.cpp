@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,6 +168,31 @@ bool ParseHexNumber(std::string_view digits, uint32_t& value) {
     return true;
 }
 
+// Holds an exclusive lock on a folder for its lifetime.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& path)
+        : fd_(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ < 0) return;
+        int r;
+        do r = flock(fd_, LOCK_EX);
+        while (r != 0 && errno == EINTR);
+        if (r != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool IsHeld() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
 std::string_view TrimRight(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
         s.remove_suffix(1);
@@ -207,26 +233,34 @@ bool SettingsKey::Load(const std::string& file, bool missingIsEmpty) {
         std::string_view line = TrimRight(rest.substr(0, newline));
         rest = newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1);
 
-        // Lines that do not parse (comments, hand edits gone wrong) are not values.
-        Value value;
-        std::size_t pos = 0;
-        if (!ParseQuoted(line, pos, value.name) || pos >= line.size() || line[pos] != '=') continue;
-        std::string_view field = line.substr(pos + 1);
-        if (field.starts_with("dword:")) {
-            if (!ParseHexNumber(field.substr(6), value.number)) continue;
-            value.isNumber = true;
-        } else {
-            pos = 0;
-            if (!ParseQuoted(field, pos, value.text) || pos != field.size()) continue;
-        }
-        Put(std::move(value));
+        std::optional<Value> value = ParseValueLine(line);
+        // Lines that do not parse (comments, hand edits gone wrong) are not values, but they
+        // are the user's and are written back as they stand.
+        if (value) Put(std::move(*value));
+        else values_.push_back(Value{{}, false, 0, true, std::string(line)});
     }
     return true;
 }
 
+std::optional<SettingsKey::Value> SettingsKey::ParseValueLine(std::string_view line) {
+    Value value;
+    std::size_t pos = 0;
+    if (!ParseQuoted(line, pos, value.name) || pos >= line.size() || line[pos] != '=')
+        return std::nullopt;
+    std::string_view field = line.substr(pos + 1);
+    if (field.starts_with("dword:")) {
+        if (!ParseHexNumber(field.substr(6), value.number)) return std::nullopt;
+        value.isNumber = true;
+    } else {
+        pos = 0;
+        if (!ParseQuoted(field, pos, value.text) || pos != field.size()) return std::nullopt;
+    }
+    return value;
+}
+
 void SettingsKey::Put(Value value) {
     for (Value& v : values_) {
-        if (SameName(v.name, value.name)) {
+        if (!v.verbatim && SameName(v.name, value.name)) {
             // The registry keeps the spelling a value was first written with.
             value.name = std::move(v.name);
             v = std::move(value);
@@ -264,7 +298,7 @@ void SettingsKey::Close() {
 
 const SettingsKey::Value* SettingsKey::Find(std::string_view name) const {
     for (const Value& v : values_)
-        if (SameName(v.name, name)) return &v;
+        if (!v.verbatim && SameName(v.name, name)) return &v;
     return nullptr;
 }
 
@@ -284,12 +318,20 @@ bool SettingsKey::ReadText(std::string_view name, std::string& value) const {
 
 bool SettingsKey::Store(Value value) {
     if (!writable_) return false;
+    // Another process may be changing the same key: the read, change and replace happen under
+    // a lock on the key's folder (the key file itself is replaced, so it cannot carry one).
+    FolderLock lock(file_.substr(0, file_.rfind('/')));
+    if (!lock.IsHeld()) return false;
     // Start from the file as it is now, so values another process wrote since we opened
     // the key survive.
     if (!Load(file_, true)) return false;
     Put(std::move(value));
     std::string data;
     for (const Value& v : values_) {
+        if (v.verbatim) {
+            data += v.text + '\n';
+            continue;
+        }
         data += Quoted(v.name) + "=";
         if (v.isNumber) {
             data += "dword:";
@@ -305,9 +347,9 @@ bool SettingsKey::Store(Value value) {
 }
 
 bool SettingsKey::WriteNumber(std::string_view name, uint32_t value) {
-    return Store(Value{std::string(name), true, value, {}});
+    return Store(Value{std::string(name), true, value, false, {}});
 }
 
 bool SettingsKey::WriteText(std::string_view name, std::string_view text) {
-    return Store(Value{std::string(name), false, 0, std::string(text)});
+    return Store(Value{std::string(name), false, 0, false, std::string(text)});
 }

@@ -11,6 +11,7 @@
 // Inside quotes a backslash escapes '\', '"', and writes a newline as \n, a return as \r.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,11 +43,13 @@ private:
         std::string name;
         bool isNumber = false;
         uint32_t number = 0;
+        bool verbatim = false;  // a line that is no value, kept as `text`
         std::string text;
     };
 
     // Reads the key's values; a missing file reads as an empty key when `missingIsEmpty`.
     bool Load(const std::string& file, bool missingIsEmpty);
+    static std::optional<Value> ParseValueLine(std::string_view line);
     // Adds the value or replaces the one of the same name.
     void Put(Value value);
     bool Store(Value value);

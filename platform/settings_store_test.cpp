@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "platform/scoped_config_home.h"
 
@@ -162,6 +165,50 @@ TEST_F(SettingsStoreTest, HandEditedFileKeepsItsGoodLines) {
     EXPECT_EQ(text, "/home/me");
     for (const char* name : {"Broken", "BadEscape", "Trailing"})
         EXPECT_FALSE(key.ReadText(name, text)) << name;
+
+    // A write changes its own value and leaves every line it cannot read as it stands.
+    SettingsKey writer;
+    ASSERT_TRUE(writer.Create(kKey));
+    ASSERT_TRUE(writer.WriteNumber("commport", 3));
+    const std::string after = FileText();
+    for (const char* line : {"; edited by hand\n", "\"BaudRate\"=dword:123456789\n",
+                             "\"Broken\"=\"no closing quote\n", "\"Trailing\"=\"x\" junk\n",
+                             "CommPort=dword:00000002\n", "\"CommPort\"=dword:00000003\n"})
+        EXPECT_NE(after.find(line), std::string::npos) << line;
+}
+
+TEST_F(SettingsStoreTest, WritesFromSeveralProcessesAreNotLost) {
+    constexpr int kWriters = 3;
+    constexpr int kValues = 60;
+    SettingsKey creator;
+    ASSERT_TRUE(creator.Create(kKey));
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SettingsKey key;
+            bool ok = key.Create(kKey);
+            for (int i = 0; ok && i < kValues; ++i)
+                ok = key.WriteNumber("V" + std::to_string(w) + "_" + std::to_string(i), i);
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    SettingsKey reader;
+    ASSERT_TRUE(reader.Open(kKey));
+    int found = 0;
+    for (int w = 0; w < kWriters; ++w)
+        for (int i = 0; i < kValues; ++i) {
+            uint32_t n = 0;
+            found += reader.ReadNumber("V" + std::to_string(w) + "_" + std::to_string(i), n);
+        }
+    EXPECT_EQ(found, kWriters * kValues);
 }
 
 TEST_F(SettingsStoreTest, PathsThatNameNoKeyAreRefused) {

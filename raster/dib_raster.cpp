@@ -7,6 +7,7 @@
 #include "common/byte_order.h"
 #include "raster/bit_rows.h"
 #include "raster/image_copy.h"
+#include "raster/picture_limits.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ int DibRaster::Create(PixelKind newKind, int newWidth, int newHeight, const Pale
     Free();
     StorageChoice s = ChooseStorage(newKind, newPalette);
     if (newWidth < 0 || newHeight < 0 || newWidth > INT16_MAX || newHeight > INT16_MAX ||
-        s.entries < 0 || s.entries > 256)
+        !PictureSizeAllowed(newWidth, newHeight) || s.entries < 0 || s.entries > 256)
         return kImageNoMemory;
     size_t rowBytes = static_cast<size_t>(DibStride(s.bitCount, newWidth));
     size_t pixelBytes = rowBytes * newHeight;
@@ -286,8 +287,11 @@ int DibRaster::MoveRows(uint8_t* buffer, int bufferStride, const Rect& rect, Cha
         }
         uint8_t* stored = row + static_cast<size_t>(rect.x0) * bpp;
         uint8_t* to = toBuffer ? buffer : stored;
-        std::memcpy(to, toBuffer ? stored : buffer, static_cast<size_t>(w) * bpp);
-        if (swap) SwapRedBlue(to, w, kFormatThree);
+        const uint8_t* from = toBuffer ? stored : buffer;
+        if (swap)
+            CopySwappingRedBlue(to, from, w);
+        else
+            std::memcpy(to, from, static_cast<size_t>(w) * bpp);
     }
     UnlockBits();
     return kImageOk;

@@ -15,7 +15,7 @@ const uint8_t* Header(const DibRaster& d) {
     return static_cast<const uint8_t*>(LockBlock(d.dib)) + d.prefix;
 }
 
-// A packed bitmap in a block allocated as an application would, with malloc.
+// A packed bitmap in a block of the block API, as the codec and the window hand them over.
 size_t DibBytes(int width, int height, int bitCount, int colorsUsed) {
     return 40 + 4 * static_cast<size_t>(colorsUsed) +
            static_cast<size_t>(DibStride(bitCount, width)) * height;
@@ -23,7 +23,7 @@ size_t DibBytes(int width, int height, int bitCount, int colorsUsed) {
 
 MemoryBlock MakeDib(int width, int height, int bitCount, int colorsUsed) {
     size_t size = DibBytes(width, height, bitCount, colorsUsed);
-    auto* p = static_cast<uint8_t*>(std::calloc(1, size));
+    auto* p = static_cast<uint8_t*>(AllocateBlock(size));
     WriteLe32(p, 40);
     WriteLe32(p + 4, width);
     WriteLe32(p + 8, height);
@@ -95,6 +95,10 @@ TEST(DibRaster, CreateHonoursPrefixAndFailsCleanly) {
     EXPECT_EQ(d.dib, nullptr);
     EXPECT_EQ(d.Create(kKindPalette, 2, 2, nullptr), kImageNoMemory) << "palette kind needs a palette";
     EXPECT_EQ(d.Create(kKindRgb, -1, 2, nullptr), kImageNoMemory);
+    // Past the pixel cap nothing is allocated, however little each pixel takes.
+    EXPECT_EQ(d.Create(kKindGray, 20000, 5001, nullptr), kImageNoMemory);
+    EXPECT_EQ(d.dib, nullptr);
+    EXPECT_EQ(d.Create(kKindGray, 20000, 5000, nullptr), kImageOk);
 }
 
 TEST(DibRaster, KindFourExchangesRedAndBlue) {
@@ -196,7 +200,7 @@ TEST(DibRaster, AttachRecognisesKinds) {
         if (!c.grayRamp && c.bits == 8) static_cast<uint8_t*>(b)[40 + 4 * 100 + 1] = 7;
         if (c.colors == 0 && c.bits == 8) {
             // colours used 0 means a full table
-            b = std::realloc(b, 40 + 1024 + DibStride(8, 9) * 4);
+            b = ResizeBlock(b, 40 + 1024 + DibStride(8, 9) * 4);
             for (int i = 0; i < 256; ++i) std::memset(static_cast<uint8_t*>(b) + 40 + 4 * i, i, 3);
         }
         DibRaster d;
@@ -248,24 +252,26 @@ TEST(DibRaster, AttachRefusesUnusableBitmaps) {
         WriteLe32(p + 16, c.compression);
         WriteLe32(p + 32, c.colors);
         if (c.shrink) {
-            // A fresh block: shrinking in place may keep the allocator's larger chunk.
-            size_t size = DibBytes(w, h, bits, colors) - c.shrink;
-            void* shorter = std::malloc(size);
-            std::memcpy(shorter, b, size);
-            std::free(b);
-            b = shorter;
+            b = ResizeBlock(b, DibBytes(w, h, bits, colors) - c.shrink);
         }
         DibRaster d;
         EXPECT_EQ(d.AttachDib(b), kImageFailed) << c.what;
         EXPECT_EQ(d.TakeLastError(), kReasonUnusableBitmap) << c.what;
         EXPECT_EQ(d.dib, nullptr);
-        std::free(b);
+        FreeBlock(b);
     }
     DibRaster d;
     EXPECT_EQ(d.AttachDib(nullptr), kImageFailed);
-    MemoryBlock tiny = std::malloc(10);
+    MemoryBlock tiny = AllocateBlock(10);
     EXPECT_EQ(d.AttachDib(tiny), kImageFailed);
-    std::free(tiny);
+    FreeBlock(tiny);
+    // A block of unknown size, as an application's, cannot be checked and is not taken.
+    MemoryBlock good = MakeDib(2, 2, 24, 0);
+    void* foreign = std::malloc(DibBytes(2, 2, 24, 0));
+    std::memcpy(foreign, good, DibBytes(2, 2, 24, 0));
+    FreeBlock(good);
+    EXPECT_EQ(d.AttachDib(foreign), kImageFailed);
+    std::free(foreign);
 }
 
 TEST(DibRaster, ResolutionIsRoundedFromPixelsPerMetre) {

@@ -7,6 +7,7 @@
 #include "raster/rect_view.h"
 #include "raster/scaled_view.h"
 #include "raster/scratch_buffer.h"
+#include "raster/stored_row_copy.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ Rect Whole(const RasterImage& image) { return Rect{0, 0, image.width, image.heig
 int CopyImage(RasterImage& destination, RasterImage& source, ChannelFormat channels, int blend,
               CProgressFunction* progress) {
     if (destination.width <= 0 || destination.height <= 0) return kImageOk;
+    int direct = CopyStoredRows(destination, source, channels, blend, progress);
+    if (direct != kNotStoredRowCopy) return direct;
     RasterImage* from = &source;
     ScaledView scaled;
     if (source.width != destination.width || source.height != destination.height) {

@@ -23,5 +23,6 @@ void MirrorRow(uint8_t* row, int width, ChannelFormat format) {
 void SwapRedBlue(uint8_t* row, int width, ChannelFormat format) {
     int bpp = BytesPerPixel(format);
     if (bpp < 3) return;
+    if (bpp == 3) return CopySwappingRedBlue(row, row, width);
     for (int x = 0; x < width; ++x, row += bpp) std::swap(row[0], row[2]);
 }

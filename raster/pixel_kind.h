@@ -27,3 +27,6 @@ int BytesPerPixel(ChannelFormat format);
 void MirrorRow(uint8_t* row, int width, ChannelFormat format);
 // Exchanges the first and third byte of each pixel (pixels of at least three bytes).
 void SwapRedBlue(uint8_t* row, int width, ChannelFormat format);
+// Copies a row of `width` three-byte pixels, exchanging each pixel's first and third byte on
+// the way; `to` is `from` or does not overlap it.
+void CopySwappingRedBlue(uint8_t* to, const uint8_t* from, int width);

@@ -51,3 +51,20 @@ TEST(BitRows, CopyBitsTouchesOnlyItsRange) {
                     << srcBit << " " << dstBit << " " << count;
             }
 }
+
+// Rows go through in steps of sixteen pixels and a tail; every width up to a few steps, in
+// place and into another row, must match the pixel-by-pixel exchange.
+TEST(PixelKind, CopySwappingRedBlueMatchesThePlainExchange) {
+    for (int width = 0; width <= 70; ++width) {
+        std::vector<uint8_t> row(3 * width + 1);
+        for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 7 + 3);
+        std::vector<uint8_t> want = row;
+        for (int x = 0; x < width; ++x) std::swap(want[3 * x], want[3 * x + 2]);
+        std::vector<uint8_t> copy(row.size(), 0xEE);
+        copy.back() = row.back();
+        CopySwappingRedBlue(copy.data(), row.data(), width);
+        EXPECT_EQ(copy, want) << "into another row, width " << width;
+        CopySwappingRedBlue(row.data(), row.data(), width);
+        EXPECT_EQ(row, want) << "in place, width " << width;
+    }
+}

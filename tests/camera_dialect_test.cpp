@@ -244,14 +244,16 @@ TEST(CameraDialectTest, IdentityPicksThePictureCommandsSpelling) {
 struct NumberCase {
     const char* model;
     int index;
-    const char* command;
+    const char* command;  // nullptr: refused before anything is sent
 };
 
 TEST(CameraDialectTest, PictureNumbersAreSentInTheDialectsWidth) {
     const NumberCase cases[] = {
         {"0xB0", 299, "EY 02 01 2C"},
         {"0xB1", 0, "EY 02 00 01"},
-        {"0x95", 299, "DY 02 2C"},  // one byte: 300 loses its high bits
+        // One byte: 300 would lose its high bits and ask about picture 44.
+        {"0x95", 299, nullptr},
+        {"0x95", 255, nullptr},
         {"0x95", 254, "DY 02 FF"},
     };
     for (const NumberCase& c : cases) {
@@ -262,9 +264,14 @@ TEST(CameraDialectTest, PictureNumbersAreSentInTheDialectsWidth) {
         ASSERT_NO_FATAL_FAILURE(
             StartAndConnect(&camera, &source, {"--model", c.model, "--pictures", "0"}));
         PictureStatus status;
-        EXPECT_EQ(source.GetPictureStatus(status, c.index), kSourceOk);
+        EXPECT_EQ(source.GetPictureStatus(status, c.index), c.command ? kSourceOk : kSourceFailed);
         camera.Stop();
-        EXPECT_EQ(camera.Count(std::string("accepted ") + c.command), 1);
+        if (c.command) {
+            EXPECT_EQ(camera.Count(std::string("accepted ") + c.command), 1);
+        } else {
+            EXPECT_EQ(source.TakeLastError(), uint32_t(kCameraRefused));
+            EXPECT_EQ(camera.Count("command DY"), 0);
+        }
     }
 }
 
@@ -347,9 +354,9 @@ TEST(CameraDialectTest, OnlyCamerasWithFoldersChangeFolder) {
         {"0x95", "B", kSourceFailed, "", 0, 0},
         {"0xB0", "B", kSourceFailed, "", 0, 0},
         {"0xB1", "B", kSourceOk, "B", 1, 0},
-        {"0xB1", "Z", kSourceFailed, "Z", 1, 0},
-        // A refused folder still has its name list read again.
-        {"0xA0", "Z", kSourceFailed, "Z", 1, 2},
+        // A folder the camera refused is not taken as the current one.
+        {"0xB1", "Z", kSourceFailed, "A", 1, 0},
+        {"0xA0", "Z", kSourceFailed, "A", 1, 1},
         {"0xA0", "B", kSourceOk, "B", 1, 2},
         // No folder of the camera's has a name that long.
         {"0xA0", std::string(32, 'L'), kSourceFailed, "A", 0, 1},

@@ -183,6 +183,20 @@ TEST_F(CamsimLinkTest, DataBeyondOneMebibyteIsDrainedThenRefused) {
     EXPECT_EQ(camera_.Count("data complete"), 1);
 }
 
+TEST_F(CamsimLinkTest, ACameraThatNeverStopsSendingIsCutOff) {
+    // A model that cannot cancel, and data that starts over instead of ending.
+    ASSERT_NO_FATAL_FAILURE(StartIdentifiedLink(
+        &camera_, &link_, {"--model", "0xA0", "--fault", "endless"}, RandomBytes(5000)));
+    SimpleProgress progress;
+    std::vector<uint8_t> got;
+    bool handedOut = true;
+    ExpectOutcome(link_, link_.FetchData(&got, &progress, &handedOut),
+                  {kSourceFailed, kCameraProtocolError});
+    EXPECT_FALSE(handedOut);
+    ASSERT_FALSE(progress.positions.empty());
+    EXPECT_LE(progress.positions.back(), int(CameraPhotoSource::kDrainLimit / 100) + 2);
+}
+
 struct CancelCase {
     const char* model;
     bool stopsMidway;

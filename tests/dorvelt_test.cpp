@@ -227,11 +227,20 @@ TEST_F(DorveltTest, ConvertsAndNeverReplacesAFile) {
 struct CancelCase {
     const char* model;
     bool toldToStop;  // cameras below 0xA0 are sent CAN; later ones finish the picture
+    std::vector<int> signals;
 };
 
 TEST_F(DorveltTest, CtrlCCancelsThePictureAndLeavesNoFile) {
-    for (CancelCase c : {CancelCase{"0x95", true}, CancelCase{"0xA0", false}}) {
-        SCOPED_TRACE(c.model);
+    const CancelCase cases[] = {
+        {"0x95", true, {SIGINT}},
+        {"0xA0", false, {SIGINT}},
+        // Neither a second signal nor a terminate request leaves the camera at the fast speed.
+        {"0xA0", false, {SIGINT, SIGINT}},
+        {"0xA0", false, {SIGTERM}},
+    };
+    for (const CancelCase& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.signals.size()) + " " +
+                     std::to_string(c.signals.back()));
         CamsimProcess camera;
         // Paced at the line's speed, so the picture takes long enough to be interrupted.
         ASSERT_TRUE(camera.Start({"--model", c.model, "--pictures", "2", "--form", "jpeg"}));
@@ -239,8 +248,8 @@ TEST_F(DorveltTest, CtrlCCancelsThePictureAndLeavesNoFile) {
         run_ = std::make_unique<ProgramRun>(work_);
         run_->Start({"get", "--port", camera.DevicePath(), "--out", out_});
         ASSERT_TRUE(run_->WaitForError("picture 1 (1 of 2): 25%")) << run_->Err();
-        run_->Signal(SIGINT);
-        EXPECT_EQ(run_->Wait(), 130);
+        for (int signal : c.signals) run_->Signal(signal);
+        EXPECT_EQ(run_->Wait(), 128 + c.signals.back());
         EXPECT_NE(run_->Err().find("dorvelt: cancelled\n"), std::string::npos) << run_->Err();
         EXPECT_TRUE(Saved().empty()) << "no partial or temporary file";
         camera.Stop();

@@ -36,6 +36,12 @@ protected:
         std::memcpy(block, bytes.data(), bytes.size());
         return block;
     }
+    // The same bytes in a block of this process's own, for its own codec.
+    static MemoryBlock Ours(const std::vector<uint8_t>& bytes) {
+        MemoryBlock block = AllocateBlock(bytes.size());
+        std::memcpy(block, bytes.data(), bytes.size());
+        return block;
+    }
     // The bytes of a block from this process's own codec, for comparison.
     static std::vector<uint8_t> Expected(MemoryBlock block) {
         const auto* p = static_cast<const uint8_t*>(block);
@@ -55,14 +61,23 @@ TEST_F(DsCodecExportsTest, GetCodeBmpMDecodesAnApplicationsBlock) {
     void* in = Malloced(picture);
     void* dib = decode_(in, nullptr);
     ASSERT_NE(dib, nullptr);
-    void* ours = Malloced(picture);
+    MemoryBlock ours = Ours(picture);
     std::vector<uint8_t> expected = Expected(DecodeCamPicture(ours));
     ASSERT_EQ(expected.size(), 230440u);
     EXPECT_EQ(std::memcmp(dib, expected.data(), expected.size()), 0);
     EXPECT_EQ(std::memcmp(in, picture.data(), picture.size()), 0);
     std::free(dib);
     std::free(in);
-    std::free(ours);
+    FreeBlock(ours);
+
+    // Memory that no allocator handed out, as a static record, is read by its header alone.
+    static uint8_t record[70000];
+    ASSERT_LE(picture.size(), sizeof record);
+    std::memcpy(record, picture.data(), picture.size());
+    dib = decode_(record, nullptr);
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(std::memcmp(dib, expected.data(), expected.size()), 0);
+    std::free(dib);
 
     void* notCam = Malloced({0xFF, 0xD8, 0xFF, 0xD9});
     EXPECT_EQ(decode_(notCam, nullptr), nullptr);
@@ -74,11 +89,18 @@ TEST_F(DsCodecExportsTest, ConvertThumbnailRGBToDIBConvertsAnApplicationsBlock) 
     void* in = Malloced(rgb);
     void* dib = convert_(in);
     ASSERT_NE(dib, nullptr);
-    void* ours = Malloced(rgb);
+    MemoryBlock ours = Ours(rgb);
     std::vector<uint8_t> expected = Expected(ThumbnailRgbToDib(ours));
     ASSERT_EQ(expected.size(), 5656u);
     EXPECT_EQ(std::memcmp(dib, expected.data(), expected.size()), 0);
     std::free(dib);
     std::free(in);
-    std::free(ours);
+    FreeBlock(ours);
+
+    static uint8_t record[kThumbnailRgbBytes];
+    std::memcpy(record, rgb.data(), rgb.size());
+    dib = convert_(record);
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(std::memcmp(dib, expected.data(), expected.size()), 0);
+    std::free(dib);
 }

@@ -115,8 +115,8 @@ TEST_F(DsLibraryTest, DispatchRules) {
     EXPECT_EQ(Status(), TWCC_BADPROTOCOL);
     TW_IDENTITY other{};
     other.Id = 12;
-    EXPECT_EQ(source_.Call(&other, DG_CONTROL, DAT_IDENTITY, MSG_GET, data), MSG_GET);
-    EXPECT_EQ(source_.Call(&other, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, data), MSG_CLOSEDS);
+    EXPECT_EQ(source_.Call(&other, DG_CONTROL, DAT_IDENTITY, MSG_GET, data), TWRC_FAILURE);
+    EXPECT_EQ(source_.Call(&other, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, data), TWRC_FAILURE);
     EXPECT_EQ(Open(), TWRC_FAILURE);  // still open: the foreign close did nothing
     EXPECT_EQ(Status(), TWCC_SEQERROR);
 }

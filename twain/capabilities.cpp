@@ -173,20 +173,8 @@ Capabilities::Outcome Capabilities::SetEnumerated(const TW_CAPABILITY& cap,
     std::optional<TW_UINT32> value;
     if (cap.ConType == TWON_ONEVALUE) {
         value = ReadSingleValue(cap.hContainer);
-    } else if (cap.ConType == TWON_ENUMERATION && cap.hContainer) {
-        constexpr size_t kItems = offsetof(TW_ENUMERATION, ItemList);
-        size_t available = BlockSize(cap.hContainer);
-        if (available >= kItems) {
-            auto* e = static_cast<const TW_ENUMERATION*>(LockBlock(cap.hContainer));
-            TW_UINT32 index = e->CurrentIndex;
-            if (e->ItemType == TWTY_UINT16 && index < e->NumItems &&
-                index < (available - kItems) / sizeof(TW_UINT16)) {
-                TW_UINT16 item;
-                std::memcpy(&item, e->ItemList + size_t{index} * sizeof(TW_UINT16), sizeof item);
-                value = item;
-            }
-            UnlockBlock(cap.hContainer);
-        }
+    } else if (cap.ConType == TWON_ENUMERATION) {
+        value = ReadEnumeratedCurrent(cap.hContainer);
     }
     if (!value) return Outcome::kRefused;
     for (TW_UINT32 i = 0; i < values.items.size(); ++i) {

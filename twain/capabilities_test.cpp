@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -29,13 +30,15 @@ protected:
         }
         return rc;
     }
+    // The container is a record on the stack, as an application may pass: not a block of the
+    // source's, so nothing may ask its size.
     TW_UINT16 Set(TW_UINT16 capId, TW_UINT16 conType, const Bytes& container) {
-        TW_CAPABILITY cap{capId, conType, AllocateBlock(container.size())};
-        std::memcpy(cap.hContainer, container.data(), container.size());
+        alignas(8) uint8_t record[64] = {};
+        EXPECT_LE(container.size(), sizeof record);
+        std::memcpy(record, container.data(), std::min(container.size(), sizeof record));
+        TW_CAPABILITY cap{capId, conType, record};
         CallRecord call{nullptr, DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap};
-        TW_UINT16 rc = caps_.Request(call, condition_, kGeometry);
-        FreeBlock(cap.hContainer);
-        return rc;
+        return caps_.Request(call, condition_, kGeometry);
     }
     TW_UINT16 SetOne(TW_UINT16 capId, TW_UINT16 itemType, TW_UINT32 item) {
         Bytes c(6);
@@ -177,17 +180,14 @@ TEST_F(CapabilitiesTest, EnumerationSetRefusesWhatIsNotInTheList) {
         {"units 2", ICAP_UNITS, TWON_ONEVALUE, {0x04, 0x00, 0x02, 0x00, 0x00, 0x00}},
         {"PICT", ICAP_IMAGEFILEFORMAT, TWON_ONEVALUE, {0x04, 0x00, 0x01, 0x00, 0x00, 0x00}},
         {"range", ICAP_IMAGEFILEFORMAT, TWON_RANGE, {0x04, 0x00, 0x04, 0x00, 0x00, 0x00}},
-        {"short one value", ICAP_IMAGEFILEFORMAT, TWON_ONEVALUE, {0x04, 0x00, 0x04}},
         {"index past items", ICAP_IMAGEFILEFORMAT, TWON_ENUMERATION,
          {0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
           0x04, 0x00}},
-        {"index past block", ICAP_IMAGEFILEFORMAT, TWON_ENUMERATION,
-         {0x04, 0x00, 0xff, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-          0x04, 0x00}},
+        {"count past the cap", ICAP_IMAGEFILEFORMAT, TWON_ENUMERATION,
+         {0x04, 0x00, 0x01, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00}},
         {"enumeration of int32", ICAP_IMAGEFILEFORMAT, TWON_ENUMERATION,
          {0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
           0x04, 0x00, 0x00, 0x00}},
-        {"short enumeration", ICAP_IMAGEFILEFORMAT, TWON_ENUMERATION, {0x04, 0x00, 0x01, 0x00}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -234,7 +234,9 @@ TEST_F(CapabilitiesTest, TransferCountIsStoredWithoutRangeCheck) {
     ASSERT_EQ(Set(CAP_XFERCOUNT, TWON_ENUMERATION, {0x04, 0x00, 0x05, 0x00, 0x00, 0x00}),
               TWRC_SUCCESS);
     EXPECT_EQ(caps_.XferCount(), 5);
-    EXPECT_EQ(Set(CAP_XFERCOUNT, TWON_ONEVALUE, {0x02, 0x00, 0x07}), TWRC_FAILURE);
+    TW_CAPABILITY empty{CAP_XFERCOUNT, TWON_ONEVALUE, nullptr};
+    CallRecord set{nullptr, DG_CONTROL, DAT_CAPABILITY, MSG_SET, &empty};
+    EXPECT_EQ(caps_.Request(set, condition_, kGeometry), TWRC_FAILURE);
     EXPECT_EQ(condition_, TWCC_BADCAP);
     EXPECT_EQ(caps_.XferCount(), 5);
 

@@ -1,5 +1,6 @@
 #include "twain/containers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -108,16 +109,30 @@ bool BuildArray(TW_CAPABILITY& cap, TW_UINT16 itemType, std::span<const TW_UINT1
 
 std::optional<TW_UINT32> ReadSingleValue(TW_HANDLE container) {
     if (!container) return std::nullopt;
-    size_t available = BlockSize(container);
-    if (available < sizeof(TW_UINT16)) return std::nullopt;
+    // An application's block has no size to ask for: only the ItemType and as much of the item
+    // as a value needs are read (a frame's first four bytes are its Left edge, and only the low
+    // bits are ever compared).
     auto* p = static_cast<const uint8_t*>(LockBlock(container));
     TW_UINT16 itemType = ReadLe16(p);
-    TW_UINT32 size = ItemSize(itemType);
-    if (available < sizeof(TW_UINT16) + size) return std::nullopt;
+    TW_UINT32 size = std::min<TW_UINT32>(ItemSize(itemType), 4);
     const uint8_t* item = p + sizeof(TW_UINT16);
     TW_UINT32 value = 0;
-    // A frame's first four bytes are its Left edge; only the low bits are ever compared.
-    for (TW_UINT32 i = 0; i < size && i < 4; ++i) value |= TW_UINT32{item[i]} << 8 * i;
+    for (TW_UINT32 i = 0; i < size; ++i) value |= TW_UINT32{item[i]} << 8 * i;
     UnlockBlock(container);
     return WidenItem(itemType, value);
+}
+
+std::optional<TW_UINT16> ReadEnumeratedCurrent(TW_HANDLE container) {
+    if (!container) return std::nullopt;
+    auto* p = static_cast<const uint8_t*>(LockBlock(container));
+    TW_UINT16 itemType = ReadLe16(p + offsetof(TW_ENUMERATION, ItemType));
+    TW_UINT32 count = ReadLe32(p + offsetof(TW_ENUMERATION, NumItems));
+    TW_UINT32 index = ReadLe32(p + offsetof(TW_ENUMERATION, CurrentIndex));
+    std::optional<TW_UINT16> item;
+    // The count is the application's word for how far its block goes; an absurd one is refused
+    // rather than believed.
+    if (itemType == TWTY_UINT16 && count <= kMaxContainerItems && index < count)
+        item = ReadLe16(p + kEnumerationItemOffset + size_t{index} * sizeof(TW_UINT16));
+    UnlockBlock(container);
+    return item;
 }

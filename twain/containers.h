@@ -33,6 +33,13 @@ bool BuildOneValue(TW_CAPABILITY& cap, TW_UINT16 itemType, TW_UINT32 value);
 bool BuildEnumeration(TW_CAPABILITY& cap, const EnumeratedCapability& values);
 bool BuildArray(TW_CAPABILITY& cap, TW_UINT16 itemType, std::span<const TW_UINT16> items);
 
+// Containers an application hands in are read by their own header: the ItemType and item
+// count say how far the block goes, since its size cannot be asked for.
+constexpr TW_UINT32 kMaxContainerItems = 1024;
+
 // The first item of an application's container, read by the container's own ItemType and
-// widened; nothing when the block is missing or too small to hold it.
+// widened; nothing when the block is missing.
 std::optional<TW_UINT32> ReadSingleValue(TW_HANDLE container);
+// The current item of an application's TWTY_UINT16 enumeration; nothing when the block is
+// missing, of another type, or its index is not below its count or its count past the cap.
+std::optional<TW_UINT16> ReadEnumeratedCurrent(TW_HANDLE container);

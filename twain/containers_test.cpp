@@ -63,10 +63,7 @@ TEST(ReadSingleValue, ReadsByTheContainersOwnItemType) {
         {TWTY_UINT16, {0x02, 0x00}, 2},
         {TWTY_INT16, {0x03, 0x00, 0xAA, 0xBB}, 3},
         {TWTY_UINT32, {0x05, 0x00, 0x01, 0x00}, 0x10005},
-        {TWTY_UINT32, {0x05, 0x00}, std::nullopt},  // too short for its type
         {TWTY_FRAME, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1},
-        {TWTY_FRAME, {1, 0, 0, 0}, std::nullopt},
-        {TWTY_UINT16, {}, std::nullopt},
     };
     for (const auto& c : cases) {
         MemoryBlock block = Container(c.type, c.bytes);
@@ -74,6 +71,9 @@ TEST(ReadSingleValue, ReadsByTheContainersOwnItemType) {
         FreeBlock(block);
     }
     EXPECT_EQ(ReadSingleValue(nullptr), std::nullopt);
+    // An application's static record is read by its contents; its size is never asked for.
+    static const uint8_t record[] = {0x04, 0x00, 0x07, 0x00, 0x00, 0x00};
+    EXPECT_EQ(ReadSingleValue(const_cast<uint8_t*>(record)), 7u);
 }
 
 TEST(BuildContainers, FailWithoutTouchingTheCapabilityWhenMemoryIsShort) {

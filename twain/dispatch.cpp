@@ -43,8 +43,10 @@ TwainDispatcher::TwainDispatcher(TwainSession& session, NPDataSource& source)
 
 TW_UINT16 TwainDispatcher::Entry(pTW_IDENTITY origin, TW_UINT32 dg, TW_UINT16 dat,
                                  TW_UINT16 msg, TW_MEMREF data) {
-    // While a session is open, the source answers nobody else.
-    if (session_.IsOpen() && (!origin || origin->Id != session_.appIdentity.Id)) return msg;
+    // While a session is open, the source serves nobody else; the session's condition code is
+    // its application's and stays as it is.
+    if (session_.IsOpen() && (!origin || origin->Id != session_.appIdentity.Id))
+        return TWRC_FAILURE;
     if (msg == MSG_PROCESSEVENT) return ProcessEvent(data);
     if (!(dg == DG_CONTROL && dat == DAT_STATUS)) session_.conditionCode = TWCC_SUCCESS;
 

@@ -6,17 +6,19 @@ namespace {
 
 using DispatchTest = SourceFixture;
 
-TEST_F(DispatchTest, ForeignCallerGetsItsMessageBackAndChangesNothing) {
+TEST_F(DispatchTest, ForeignCallerFailsAndChangesNothing) {
     ASSERT_EQ(Open(), TWRC_SUCCESS);
     TW_IDENTITY other{};
     other.Id = 99;
     alignas(4) TW_IDENTITY out{};
-    EXPECT_EQ(dispatcher_->Entry(&other, DG_CONTROL, DAT_IDENTITY, MSG_GET, &out), MSG_GET);
+    // Answering with the message number made MSG_SET (6) read as TWRC_XFERDONE.
+    for (TW_UINT16 msg : {MSG_GET, MSG_SET, MSG_CLOSEDS}) {
+        EXPECT_EQ(dispatcher_->Entry(&other, DG_CONTROL, DAT_IDENTITY, msg, &out), TWRC_FAILURE)
+            << msg;
+        EXPECT_EQ(dispatcher_->Entry(nullptr, DG_CONTROL, DAT_IDENTITY, msg, &out), TWRC_FAILURE)
+            << msg;
+    }
     EXPECT_EQ(out.Id, 0u);
-    EXPECT_EQ(dispatcher_->Entry(&other, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &out),
-              MSG_CLOSEDS);
-    EXPECT_EQ(dispatcher_->Entry(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &out),
-              MSG_CLOSEDS);
     EXPECT_EQ(State(), kStateOpen);
     // Before any session anyone may call.
     ASSERT_EQ(Close(), TWRC_SUCCESS);

@@ -93,7 +93,8 @@ SourceResult FolderPhotoSource::GetPictureCount(uint16_t& count) {
     const std::string folder = Folder();
     for (int e = 0; e < ExtensionCount(); ++e) {
         for (const PathInfo& found : ListFolder(folder + "*." + Extension(e))) {
-            if (found.isDirectory || pictures_.size() >= kMaxPictures) continue;
+            // A FIFO or device named like a picture would stall the probe.
+            if (!found.isRegular || pictures_.size() >= kMaxPictures) continue;
             std::string path = folder + found.name;
             NPXDiskFile file(path);
             // Only files that one of the formats can describe are pictures.

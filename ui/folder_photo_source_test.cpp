@@ -128,6 +128,17 @@ TEST_F(FolderSourceTest, ExtensionTableComesFromTheSettings) {
     EXPECT_TRUE(Listed().empty());
 }
 
+TEST_F(FolderSourceTest, OnlyRegularFilesAreProbed) {
+    WritePicture("b.jpg", NPXJPEGImageDocFile());
+    ASSERT_EQ(mkfifo(dir.Path("a.jpg").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(dir.Path("c.jpg").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("/dev/zero", dir.Path("d.jpg").c_str()), 0);
+    // A scan that opens the FIFO waits for a writer forever; the alarm turns that into a failure.
+    alarm(20);
+    EXPECT_EQ(Listed(), std::vector<std::string>{"b.jpg"});
+    alarm(0);
+}
+
 TEST_F(FolderSourceTest, ConnectNeedsAnExistingFolder) {
     WriteBytes(dir.Path("file"), {1});
     struct Case {

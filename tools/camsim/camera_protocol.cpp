@@ -69,7 +69,8 @@ void CameraProtocol::OnByte(uint8_t byte) {
                 nextOffset_ = 0;
                 transferred_ = 0;
                 blockNumber_ = 0;
-                log_.Note("data %zu bytes", pending_.bytes.size());
+                endless_ = Take(faults_.endless);
+                log_.Note("data %zu bytes%s", pending_.bytes.size(), endless_ ? ", endless" : "");
                 SendBlock();
             } else if (byte == kEnq) {
                 AnswerEnquiry();
@@ -213,6 +214,7 @@ void CameraProtocol::Acknowledged(uint8_t byte) {
                 return;
             }
             nextOffset_ += blockLength_;
+            if (endless_ && nextOffset_ == pending_.bytes.size()) nextOffset_ = 0;
             ++blockNumber_;
             SendBlock();
             return;

@@ -45,4 +45,5 @@ private:
     std::size_t blockLength_ = 0;  // its data length, 0 for the end block
     std::size_t transferred_ = 0;  // bytes of this transfer sent so far
     int blockNumber_ = 0;
+    bool endless_ = false;  // this transfer starts its data over instead of ending
 };

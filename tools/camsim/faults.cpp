@@ -15,6 +15,7 @@ constexpr FaultName kCountedFaults[] = {
     {"enq-wrong", &Faults::enquiryWrong},   {"echo-silent", &Faults::echoSilent},
     {"echo-wrong", &Faults::echoWrong},     {"block-checksum", &Faults::blockChecksum},
     {"block-start", &Faults::blockStart},   {"block-length", &Faults::blockLength},
+    {"endless", &Faults::endless},
 };
 
 bool ParseCount(const std::string& text, long* value) {

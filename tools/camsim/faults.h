@@ -11,6 +11,7 @@ struct Faults {
     int blockChecksum = 0;    // sendings of a transfer's first block with a bad checksum
     int blockStart = 0;       // first blocks that begin with a byte other than STX
     int blockLength = 0;      // first blocks that claim, and carry, 129 data bytes
+    int endless = 0;          // transfers that never send their empty end block
     long cutOffAfter = -1;    // bytes of a transfer after which the camera falls silent; -1 never
 };
 

@@ -33,7 +33,7 @@ int Failure(PhotoSource& source, SourceResult result) {
     uint32_t error = source.TakeLastError();
     if (result == kSourceCancelled) {
         PrintError("cancelled");
-        return kExitCancelled;
+        return Interrupted() ? InterruptedStatus() : kExitCancelled;
     }
     PrintError(SourceFailureText(result, error));
     return kExitFailed;

@@ -7,9 +7,9 @@
 #include "codec/cam_image_doc_file.h"
 #include "codec/colour_correction.h"
 #include "docfile/bmp_doc_file.h"
-#include "docfile/disk_file.h"
 #include "docfile/doc_file_types.h"
 #include "docfile/jpeg_doc_file.h"
+#include "docfile/memory_file.h"
 #include "platform/file.h"
 #include "raster/dib_raster.h"
 #include "tools/dorvelt/messages.h"
@@ -86,17 +86,21 @@ bool Convert(NPXFile& picture, SaveFormat format, int pictureNumber, bool camera
         target = std::make_unique<NPXBMPImageDocFile>();
     else
         target = std::make_unique<NPXJPEGImageDocFile>();
-    out.Close();
-    NPXDiskFile disk(out.TemporaryPath());
-    target->AttachFile(&disk);
+    // Written in memory, then through the descriptor the temporary file was created with:
+    // opening it again by name could follow whatever has been put there meanwhile.
+    NPXMemoryFile written;
+    target->BorrowFile(&written);
     target->SetInfoFromImage(&image);
-    if (target->Write(&image, nullptr) != 0) {
+    const int result = target->Write(&image, nullptr);
+    target->ReleaseFile();
+    if (result != 0) {
         error = pictureNumber ? DocumentErrorMessage(target->GetState(), pictureNumber)
                               : "cannot write the picture (state " +
                                     std::to_string(target->GetState()) + ")";
         return false;
     }
-    return true;
+    std::string writtenExtension;
+    return CopyRaw(written, pictureNumber, out, writtenExtension, error);
 }
 
 }  // namespace

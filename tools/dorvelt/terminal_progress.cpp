@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -13,14 +14,25 @@ constexpr int kBarWidth = 30;
 constexpr int kLineStep = 25;  // without a terminal, a line every quarter
 
 volatile sig_atomic_t gInterrupts = 0;
+volatile sig_atomic_t gLastSignal = 0;
 volatile sig_atomic_t gPartialFileSet = 0;
 char gPartialFile[PATH_MAX];
 
-void OnInterrupt(int) {
+void Say(const char* text) {
+    (void)!write(STDERR_FILENO, text, std::strlen(text));
+}
+
+// Only flags change here: the transfer that is running ends as soon as the camera lets it,
+// and the program puts the line back to 9600 baud on its way out. Only a third signal, for
+// someone who cannot wait for that, leaves at once.
+void OnInterrupt(int signal) {
+    gLastSignal = signal;
     gInterrupts = gInterrupts + 1;
-    if (gInterrupts < 2) return;
+    if (gInterrupts == 2)
+        Say("\ndorvelt: stopping once the camera has ended its transfer; once more to leave now\n");
+    if (gInterrupts < 3) return;
     if (gPartialFileSet) unlink(gPartialFile);
-    _exit(130);
+    _exit(128 + signal);
 }
 
 }  // namespace
@@ -37,10 +49,17 @@ bool Interrupted() {
     return gInterrupts > 0;
 }
 
+int InterruptedStatus() {
+    return 128 + (gLastSignal ? gLastSignal : SIGINT);
+}
+
 void SetPartialFile(const char* path) {
     gPartialFileSet = 0;
+    // The fences keep the compiler from moving the copy across the flag the handler reads.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     if (!path || std::strlen(path) >= sizeof gPartialFile) return;
     std::strcpy(gPartialFile, path);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     gPartialFileSet = 1;
 }
 

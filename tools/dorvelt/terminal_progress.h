@@ -30,9 +30,13 @@ private:
     int shown_ = -1;  // last percentage shown
 };
 
-// From now on the first Ctrl-C only asks for the cancel that IsCancelled reports; a second
-// one removes the partial file named by SetPartialFile and ends the program at once.
+// From now on Ctrl-C and SIGTERM ask for the cancel that IsCancelled reports: a camera that can
+// stop a transfer stops it, one that cannot finishes it, and the program ends with the line
+// back at 9600 baud, a second signal included. Only a third removes the partial file named by
+// SetPartialFile in the handler and ends the program at once.
 void InstallInterruptHandler();
 bool Interrupted();
+// The exit status for an interrupted run: 128 plus the last signal, as a shell reports it.
+int InterruptedStatus();
 // The file to remove on a second Ctrl-C; nullptr when there is none.
 void SetPartialFile(const char* path);

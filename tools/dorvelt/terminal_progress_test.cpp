@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -66,25 +67,41 @@ TEST(TerminalProgress, EmptyRangeShowsNothing) {
               "");
 }
 
-TEST(InterruptHandler, FirstCtrlCCancelsSecondRemovesThePartialFileAndExits) {
-    char dir[] = "/tmp/dorvelt_interrupt.XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string partial = std::string(dir) + "/partial.tmp";
-    EXPECT_EXIT(
-        {
-            InstallInterruptHandler();
-            TerminalProgress progress(stderr, false);
-            if (progress.IsCancelled()) std::_Exit(1);
-            std::ofstream(partial) << "half a picture";
-            SetPartialFile(partial.c_str());
-            raise(SIGINT);
-            if (!progress.IsCancelled()) std::_Exit(2);
-            raise(SIGINT);
-            std::_Exit(3);
-        },
-        testing::ExitedWithCode(130), "");
-    EXPECT_FALSE(std::ifstream(partial).good());
-    rmdir(dir);
+struct SignalCase {
+    std::vector<int> signals;
+    int exitCode;  // 0: the program went on, to put the line back to 9600 baud itself
+};
+
+TEST(InterruptHandler, SignalsCancelAndOnlyAThirdLeavesAtOnce) {
+    const SignalCase cases[] = {
+        {{SIGINT}, 0},
+        {{SIGTERM}, 0},
+        {{SIGINT, SIGINT}, 0},
+        {{SIGINT, SIGINT, SIGINT}, 130},
+        {{SIGINT, SIGTERM, SIGTERM}, 143},
+    };
+    for (const SignalCase& c : cases) {
+        SCOPED_TRACE(c.signals.size());
+        char dir[] = "/tmp/dorvelt_interrupt.XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        const std::string partial = std::string(dir) + "/partial.tmp";
+        EXPECT_EXIT(
+            {
+                InstallInterruptHandler();
+                TerminalProgress progress(stderr, false);
+                if (progress.IsCancelled()) std::_Exit(1);
+                std::ofstream(partial) << "half a picture";
+                SetPartialFile(partial.c_str());
+                for (int signal : c.signals) raise(signal);
+                if (!progress.IsCancelled()) std::_Exit(2);
+                std::_Exit(InterruptedStatus() == 128 + c.signals.back() ? 0 : 3);
+            },
+            testing::ExitedWithCode(c.exitCode), "");
+        // Left to the program unless it had to leave at once.
+        EXPECT_EQ(std::ifstream(partial).good(), c.exitCode == 0);
+        std::remove(partial.c_str());
+        rmdir(dir);
+    }
 }
 
 }  // namespace
