@@ -44,6 +44,10 @@ void WritePnm(const std::string& path, const RgbPicture& picture, bool grey = fa
 // Any image as RGB, through its palette or grey levels.
 RgbPicture ToRgb(RasterImage& image);
 
+// Writes a BMP file of one flat colour through the BMP document.
+bool WriteFlatBmp(const std::string& path, int width, int height, uint8_t red, uint8_t green,
+                  uint8_t blue);
+
 // A smooth, textured test picture of the given kind (palette kinds get `colors` entries).
 std::unique_ptr<DibRaster> MakePicture(PixelKind kind, int width, int height, int colors = 0);
 
