@@ -13,6 +13,7 @@
 
 #include "docfile/bmp_doc_file.h"
 #include "docfile/disk_file.h"
+#include "docfile/image_doc_file.h"
 
 TempDir::TempDir() {
     char tmpl[] = "/tmp/dorvelt-doc-XXXXXX";
@@ -128,6 +129,18 @@ RgbPicture ToRgb(RasterImage& image) {
         }
     }
     return p;
+}
+
+RgbPicture ReadDocument(NPXImageDocFile& document, int* result) {
+    DibRaster image;
+    int r = document.EnsureInfo(0);
+    if (r == 0) {
+        r = image.Create(document.GetColorModel(), document.GetWidth(), document.GetHeight(),
+                         document.GetPalette());
+    }
+    if (r == 0) r = document.Read(&image, nullptr);
+    if (result) *result = r;
+    return r == 0 ? ToRgb(image) : RgbPicture{};
 }
 
 std::unique_ptr<DibRaster> MakePicture(PixelKind kind, int width, int height, int colors) {

@@ -43,6 +43,10 @@ bool ReadPnm(const std::string& path, RgbPicture* picture);
 void WritePnm(const std::string& path, const RgbPicture& picture, bool grey = false);
 // Any image as RGB, through its palette or grey levels.
 RgbPicture ToRgb(RasterImage& image);
+class NPXImageDocFile;
+// A document's whole picture as RGB, read into a new image of its own description; empty
+// pixels when the read fails, with the document's result in `result`.
+RgbPicture ReadDocument(NPXImageDocFile& document, int* result = nullptr);
 
 // Writes a BMP file of one flat colour through the BMP document.
 bool WriteFlatBmp(const std::string& path, int width, int height, uint8_t red, uint8_t green,

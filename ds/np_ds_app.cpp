@@ -12,11 +12,13 @@ NPDSApp gApp;
 
 NPDSApp& TheApp() { return gApp; }
 
-// The source is made before the window host it refers to; it only keeps the reference.
+// Without a window host module the source runs windowless: every enable is refused.
 NPDSApp::NPDSApp()
-    : source_(static_cast<NPDSWindowHost&>(windowHost_)),
+    : hostModule_(&source_),
+      source_(hostModule_.Host() ? *hostModule_.Host()
+                                 : static_cast<NPDSWindowHost&>(windowless_)),
       sessionLock_(SessionLockPath()),
-      session_(source_, windowHost_, sessionLock_),
+      session_(source_, windowless_, sessionLock_),
       dispatcher_(session_, source_) {
     InitInstance();
 }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "docfile/disk_file.h"
@@ -135,9 +134,19 @@ TW_UINT16 ImageTransfer::Palette8(TW_PALETTE8& palette, TW_UINT16& conditionCode
 
 TW_UINT16 ImageTransfer::Native(TW_HANDLE& bitmap, TW_UINT16& conditionCode) {
     if (!HasPicture()) return Refuse(TWCC_SEQERROR, conditionCode);
-    std::unique_ptr<DibRaster> copy(new (std::nothrow) DibRaster);
-    if (!copy || copy->CopyFrom(image_) != kImageOk) return Refuse(TWCC_LOWMEMORY, conditionCode);
-    bitmap = copy->DetachDib();
+    // The picture is a packed bitmap already: the application gets a copy of its bytes, from
+    // the header to the last row.
+    const size_t end = image_.bitsOffset + image_.stride * static_cast<size_t>(image_.height);
+    if (end > BlockSize(image_.dib) || end <= image_.prefix) {
+        return Refuse(TWCC_LOWMEMORY, conditionCode);
+    }
+    MemoryBlock copy = AllocateBlock(end - image_.prefix, false);
+    if (!copy) return Refuse(TWCC_LOWMEMORY, conditionCode);
+    std::memcpy(LockBlock(copy), static_cast<const uint8_t*>(LockBlock(image_.dib)) + image_.prefix,
+                end - image_.prefix);
+    UnlockBlock(image_.dib);
+    UnlockBlock(copy);
+    bitmap = copy;
     return TWRC_XFERDONE;
 }
 

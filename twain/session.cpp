@@ -131,8 +131,10 @@ TW_UINT16 TwainSession::EnableDS(const TW_USERINTERFACE& userInterface) {
         return Fail(TWCC_NODS);
     }
     eventDialog_ = hiddenDialog_.get();
-    if (userInterface.ShowUI) source_.Show(kShowCommand);
+    // Enabled before the window shows: a transfer the user starts from the window at once
+    // moves the session on to 600, and must not be set back.
     state = kStateEnabled;
+    if (userInterface.ShowUI) source_.Show(kShowCommand);
     return TWRC_SUCCESS;
 }
 

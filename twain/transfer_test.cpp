@@ -84,6 +84,16 @@ TEST_F(TransferTest, ThreePhotosEndWithCountZeroInState500) {
     EXPECT_EQ(Status(), TWCC_SEQERROR);
 }
 
+// A user as quick as the window's first show still gets the picture to the application.
+TEST_F(TransferTest, TransferStartedAsTheWindowShows) {
+    AddPictures(1);
+    ASSERT_EQ(Disable(TWTRUE), TWRC_SUCCESS);
+    host_.onShow = [this] { source_.TransferPhotos(1); };
+    ASSERT_EQ(Enable(TWTRUE), TWRC_SUCCESS);
+    EXPECT_EQ(State(), kStateXferReady);
+    EXPECT_EQ(Native(), DibOf(*pictures_[0]));
+}
+
 TEST_F(TransferTest, PictureThatCannotBeLoadedEndsTheTransfers) {
     AddPictures(1);
     ASSERT_EQ(source_.TransferPhotos(2), 0);
@@ -172,16 +182,16 @@ TEST_F(TransferTest, ImageInfoDescribesThePicture) {
         TW_IMAGEINFO info;
         std::memset(&info, 0xEE, sizeof info);
         ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
-        EXPECT_EQ(info.ImageWidth, 75);
-        EXPECT_EQ(info.ImageLength, 40);
-        EXPECT_EQ(info.PixelType, c.pixelType);
-        EXPECT_EQ(info.SamplesPerPixel, c.samples);
-        for (int i = 0; i < 8; ++i) EXPECT_EQ(info.BitsPerSample[i], i < c.samples ? c.bits : 0);
-        EXPECT_EQ(info.BitsPerPixel, c.bitsPerPixel);
-        EXPECT_EQ(info.Planar, TWFALSE);
-        EXPECT_EQ(info.Compression, TWCP_NONE);
-        EXPECT_EQ(info.XResolution.Whole, 75);
-        EXPECT_EQ(info.YResolution.Frac, 0);
+        EXPECT_EQ(+info.ImageWidth, 75);
+        EXPECT_EQ(+info.ImageLength, 40);
+        EXPECT_EQ(+info.PixelType, c.pixelType);
+        EXPECT_EQ(+info.SamplesPerPixel, c.samples);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(+info.BitsPerSample[i], i < c.samples ? c.bits : 0);
+        EXPECT_EQ(+info.BitsPerPixel, c.bitsPerPixel);
+        EXPECT_EQ(+info.Planar, TWFALSE);
+        EXPECT_EQ(+info.Compression, TWCP_NONE);
+        EXPECT_EQ(+info.XResolution.Whole, 75);
+        EXPECT_EQ(+info.YResolution.Frac, 0);
 
         TW_PALETTE8 palette{};
         TW_UINT16 rc = Call(DG_IMAGE, DAT_PALETTE8, MSG_GET, &palette);
@@ -226,8 +236,8 @@ TEST_F(TransferTest, ResolutionFollowsTheUnits) {
         FreeBlock(cap.hContainer);
         TW_IMAGEINFO info{};
         ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
-        EXPECT_EQ(info.XResolution.Whole, c.x);
-        EXPECT_EQ(info.YResolution.Whole, c.y);
+        EXPECT_EQ(+info.XResolution.Whole, c.x);
+        EXPECT_EQ(+info.YResolution.Whole, c.y);
     }
 }
 
@@ -244,13 +254,13 @@ TEST_F(TransferTest, MemoryStripsOfAWidePicture) {
         TW_IMAGEMEMXFER strip{};
         rc = Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &strip);
         ASSERT_TRUE(rc == TWRC_SUCCESS || rc == TWRC_XFERDONE);
-        EXPECT_EQ(strip.BytesPerRow, 1920u);
-        EXPECT_EQ(strip.Columns, 640u);
-        EXPECT_EQ(strip.YOffset, 34u * strips);
-        EXPECT_EQ(strip.Memory.Flags, TWMF_DSOWNS | TWMF_HANDLE);
-        EXPECT_EQ(strip.Memory.Length, 65280u);
-        EXPECT_EQ(strip.Rows, rc == TWRC_XFERDONE ? 4u : 34u);
-        EXPECT_EQ(strip.BytesWritten, strip.Rows * 1920);
+        EXPECT_EQ(+strip.BytesPerRow, 1920u);
+        EXPECT_EQ(+strip.Columns, 640u);
+        EXPECT_EQ(+strip.YOffset, 34u * strips);
+        EXPECT_EQ(+strip.Memory.Flags, TWMF_DSOWNS | TWMF_HANDLE);
+        EXPECT_EQ(+strip.Memory.Length, 65280u);
+        EXPECT_EQ(+strip.Rows, rc == TWRC_XFERDONE ? 4u : 34u);
+        EXPECT_EQ(+strip.BytesWritten, strip.Rows * 1920);
         const auto* p = static_cast<const uint8_t*>(strip.Memory.TheMem);
         assembled.insert(assembled.end(), p, p + strip.BytesWritten);
         ++strips;
@@ -284,7 +294,7 @@ TEST_F(TransferTest, MemoryStripsOfAWidePicture) {
     // A refused strip starts the picture over from its top row.
     TW_IMAGEMEMXFER first{};
     ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &first), TWRC_SUCCESS);
-    EXPECT_EQ(first.YOffset, 0u);
+    EXPECT_EQ(+first.YOffset, 0u);
     ASSERT_EQ(Pending(MSG_ENDXFER), TWRC_SUCCESS);
     // Without a picture there is nothing to strip.
     TW_IMAGEMEMXFER none{};

@@ -48,6 +48,7 @@ public:
     void Show(bool show) override {
         calls.push_back(show ? "Show" : "Hide");
         visible = show;
+        if (show && onShow) onShow();
     }
     // Transfers belong to tests that give a loader.
     int LoadForTransfer(DibRaster* image) override {
@@ -75,6 +76,7 @@ public:
 
     std::vector<std::string> calls;
     std::function<int(DibRaster*)> loader;  // fills the transfer image; 0 when it did
+    std::function<void()> onShow;           // what the user does as soon as the window shows
     std::vector<std::vector<int>> questions;  // MessageBox arguments
     int answer = 0;                            // 0: Yes
     bool createSucceeds = true;
