@@ -11,6 +11,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "docfile/bmp_doc_file.h"
+#include "docfile/disk_file.h"
 #include "docfile/image_doc_file.h"
 
 TempDir::TempDir() {
@@ -192,3 +194,19 @@ double Psnr(const RgbPicture& a, const RgbPicture& b) {
     return 10 * std::log10(255.0 * 255.0 / (sum / a.rgb.size()));
 }
 
+bool WriteFlatBmp(const std::string& path, int width, int height, uint8_t red, uint8_t green,
+                  uint8_t blue) {
+    DibRaster image;
+    if (image.Create(kKindRgb, width, height, nullptr) != 0) return false;
+    std::vector<uint8_t> row;
+    for (int x = 0; x < width; ++x) row.insert(row.end(), {red, green, blue});
+    for (int y = 0; y < height; ++y) {
+        Rect line{0, int16_t(y), int16_t(width), int16_t(y + 1)};
+        if (image.PutRect(row.data(), width * 3, line, 0, 1, 0) != 0) return false;
+    }
+    NPXBMPImageDocFile document;
+    NPXDiskFile disk(path);
+    document.AttachFile(&disk);
+    document.SetInfoFromImage(&image);
+    return document.Write(&image, nullptr) == 0;
+}

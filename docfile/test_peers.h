@@ -48,6 +48,10 @@ class NPXImageDocFile;
 // pixels when the read fails, with the document's result in `result`.
 RgbPicture ReadDocument(NPXImageDocFile& document, int* result = nullptr);
 
+// Writes a BMP file of one flat colour through the BMP document.
+bool WriteFlatBmp(const std::string& path, int width, int height, uint8_t red, uint8_t green,
+                  uint8_t blue);
+
 // A smooth, textured test picture of the given kind (palette kinds get `colors` entries).
 std::unique_ptr<DibRaster> MakePicture(PixelKind kind, int width, int height, int colors = 0);
 

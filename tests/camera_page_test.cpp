@@ -30,13 +30,24 @@ protected:
         ASSERT_TRUE(key.WriteNumber(kCommPortValue, 1));
     }
     void TearDown() override {
-        model.OnDestroy();
+        model.OnDestroy();  // no thumbnail may be read while the format list empties
         ClearDocFileTypes();
     }
 
     void Start(std::vector<std::string> options) {
         ASSERT_NO_FATAL_FAILURE(StartCamera(&camera, std::move(options)));
         model.OnActivate();
+    }
+    // A camera holding `count` small pictures of flat colours (10 i, 20, 30): quick for the
+    // simulator to prepare, and each thumbnail tells which picture it is.
+    void StartWithFlatPictures(int count, std::vector<std::string> options) {
+        for (int i = 0; i < count; ++i) {
+            std::string path = images.Path("p" + std::to_string(100 + i) + ".bmp");
+            ASSERT_TRUE(WriteFlatBmp(path, 32, 24, uint8_t(10 * i), 20, 30));
+            options.push_back(path);
+        }
+        options.insert(options.end(), {"--pictures", "0"});
+        Start(std::move(options));
     }
     CameraPageController& Controller() { return model.Controller(); }
     bool WaitForVisibleThumbnails() {
@@ -67,6 +78,7 @@ protected:
     }
 
     ScopedConfigHome config;
+    TempDir images;
     CamsimProcess camera;
     CameraPhotoSource source;
     RecordingHost host;
@@ -138,10 +150,21 @@ TEST_F(CameraPageTest, ConnectOnStartupOpensTheCameraOnFirstActivationOnly) {
 }
 
 TEST_F(CameraPageTest, VisibleThumbnailsLoadInTheBackgroundAndScrollingLoadsTheRest) {
-    Start({"--model", "0x95", "--pictures", "23"});
+    ASSERT_NO_FATAL_FAILURE(StartWithFlatPictures(21, {"--model", "0x95", "--form", "jpeg"}));
     ASSERT_TRUE(model.OpenCamera());
-    ASSERT_TRUE(WaitForVisibleThumbnails());
-    for (int i = 0; i < 23; ++i) EXPECT_EQ(Controller().GetPictureItem(i)->HasThumbnail(), i < 20);
+    ASSERT_TRUE(WaitForVisibleThumbnails()) << testing::PrintToString(camera.Log());
+    for (int i = 0; i < 21; ++i) EXPECT_EQ(Controller().GetPictureItem(i)->HasThumbnail(), i < 20);
+    // Each cell shows its own picture: red grows with the picture number (the thumbnail's
+    // tone curve bends it, so only the order is compared).
+    int lastRed = -1;
+    for (int k : {0, 7, 13, 19}) {
+        RecordingSurface surface;
+        Controller().Paint(surface, FakePage::Cell(k));
+        ASSERT_FALSE(surface.rows.empty());
+        int red = surface.rows[surface.rows.size() / 2].firstPixel[2];
+        EXPECT_GT(red, lastRed) << k;
+        lastRed = red;
+    }
     int w = 0, h = 0;
     Controller().GetPictureItem(0)->ThumbnailSize(w, h);
     EXPECT_EQ(w, 52);  // 52 x 36 is never enlarged
@@ -149,32 +172,34 @@ TEST_F(CameraPageTest, VisibleThumbnailsLoadInTheBackgroundAndScrollingLoadsTheR
     EXPECT_GE(controls.invalidations.load(), 40);  // 20 by the relayout, 20 by the thread
 
     Controller().OnScroll(kScrollEnded, 0, 3);
+    EXPECT_EQ(Controller().First(), 15);
     ASSERT_TRUE(WaitForVisibleThumbnails());
-    for (int i = 20; i < 23; ++i) EXPECT_TRUE(Controller().GetPictureItem(i)->HasThumbnail());
+    EXPECT_TRUE(Controller().GetPictureItem(20)->HasThumbnail());
     Controller().StopThumbnails();
     camera.Stop();
     ExpectNoCrossedTransfers();
 }
 
 TEST_F(CameraPageTest, BatchOperationsNeverCrossAThumbnailFetch) {
-    Start({"--model", "0x95", "--pictures", "20", "--form", "jpeg"});
+    ASSERT_NO_FATAL_FAILURE(StartWithFlatPictures(20, {"--model", "0x95", "--form", "jpeg"}));
     ASSERT_TRUE(model.OpenCamera());
     // At once, while the thread fetches its first thumbnails.
     Controller().GetPictureItem(7)->SetSelected(true);
     Controller().GetPictureItem(12)->SetSelected(true);
     TempDir out;
     EXPECT_EQ(Controller().SaveSelected(out.Path(""), "jpg", kSaveFormatRaw), 0);
-    RgbPicture first;
+    RgbPicture first, second;
     ASSERT_TRUE(PillowRead(out.Path("ZTC00001.jpg"), &first));
-    EXPECT_EQ(first.width, 640);
-    ASSERT_TRUE(PillowRead(out.Path("ZTC00002.jpg"), &first));
+    ASSERT_TRUE(PillowRead(out.Path("ZTC00002.jpg"), &second));
+    EXPECT_NEAR(first.rgb[0], 70, 6);
+    EXPECT_NEAR(second.rgb[0], 120, 6);
     EXPECT_TRUE(host.reports.empty());
 
     // A transfer to the application as the frame drives it.
     host.loader = [this](DibRaster* image) { return Controller().TransferNext(image); };
     host.finisher = [this] { Controller().EndPhotoTransfer(); };
     ASSERT_EQ(Controller().BeginTransferSelected(), 0);
-    EXPECT_EQ(dataSource.TransferImage().width, 640);
+    EXPECT_EQ(dataSource.TransferImage().width, first.width);
     ASSERT_EQ(Controller().TransferNext(&dataSource.TransferImage()), 0);
     EXPECT_EQ(Controller().TransferNext(&dataSource.TransferImage()), 1);
     Controller().EndPhotoTransfer();

@@ -15,7 +15,7 @@ CameraPageModel::CameraPageModel(PageControls& controls, PromptService& prompts,
       controller_(dataSource, hub, camera) {}
 
 CameraPageModel::~CameraPageModel() {
-    controller_.StopThumbnails();
+    OnDestroy();
 }
 
 intptr_t CameraPageModel::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -35,7 +35,8 @@ void CameraPageModel::OnActivate() {
 }
 
 int CameraPageModel::DefaultFocus() {
-    return controls_.IsControlEnabled(kIdOpenCamera) ? kIdOpenCamera : kIdCloseCamera;
+    // Of the two buttons in one place only the one for the camera's state is shown.
+    return connected_ ? kIdCloseCamera : kIdOpenCamera;
 }
 
 bool CameraPageModel::OpenCamera() {

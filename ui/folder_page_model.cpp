@@ -27,7 +27,7 @@ FolderPageModel::FolderPageModel(PageControls& controls, PromptService& prompts,
       controller_(dataSource, hub, folder) {}
 
 FolderPageModel::~FolderPageModel() {
-    controller_.StopThumbnails();
+    OnDestroy();
 }
 
 void FolderPageModel::OnActivate() {

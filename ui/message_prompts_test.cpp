@@ -132,3 +132,16 @@ TEST(OperationTexts, TitlesAndProgressTexts) {
     EXPECT_EQ(OperationTitle(11, 0), "Print Photo");
     EXPECT_EQ(OperationTitle(12, 0), "Operation");
 }
+
+TEST(OperationTexts, StepTextsOfBatchLoops) {
+    struct Case {
+        int operation, done, total;
+        std::string text;
+    } cases[] = {
+        {8, 0, 2, "Saving photo 1 of 2..."},
+        {5, 2, 3, "Transferring photo 3 of 3..."},
+        {10, 1, 3, "Uploading photo 2 of 3..."},
+        {11, 0, 1, "Printing photo 1 of 1..."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StepProgressText(c.operation, c.done, c.total), c.text);
+}

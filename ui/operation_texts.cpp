@@ -49,6 +49,9 @@ std::string ProgressText(int operation, int number) {
 }
 
 std::string StepProgressText(int operation, int done, int total) {
-    std::string text = FillPlaceholder(ProgressText(operation, done), '1', std::to_string(done + 1));
+    // For an upload the number picks between uploading and downloading; a step is uploading.
+    int number = operation == kOperationUpload ? 0 : done;
+    std::string text =
+        FillPlaceholder(ProgressText(operation, number), '1', std::to_string(done + 1));
     return FillPlaceholder(std::move(text), '2', std::to_string(total));
 }

@@ -7,12 +7,10 @@
 // it again afterwards, so two operations never reach the source at once.
 // The operations keep the order in which the page declares them.
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,9 +150,8 @@ private:
 
     NPDataSource& dataSource_;
     ProgressHub& hub_;
+    // Stopping joins the thread: the wait ends the moment it has finished its thumbnail.
     std::thread thread_;
-    std::mutex threadLock_;
-    std::condition_variable threadStopped_;
 };
 
 // Adds the page window and its 20 cells, the "ZTC" prefix and 56 x 56 thumbnails.

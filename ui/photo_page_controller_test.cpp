@@ -18,23 +18,6 @@
 
 namespace {
 
-// A BMP file of one flat colour.
-void WriteFlatBmp(const std::string& path, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-    DibRaster image;
-    ASSERT_EQ(image.Create(kKindRgb, w, h, nullptr), 0);
-    std::vector<uint8_t> row;
-    for (int x = 0; x < w; ++x) row.insert(row.end(), {r, g, b});
-    for (int y = 0; y < h; ++y)
-        ASSERT_EQ(image.PutRect(row.data(), w * 3, Rect{0, int16_t(y), int16_t(w), int16_t(y + 1)},
-                                0, 1, 0),
-                  0);
-    NPXBMPImageDocFile document;
-    NPXDiskFile disk(path);
-    document.AttachFile(&disk);
-    document.SetInfoFromImage(&image);
-    ASSERT_EQ(document.Write(&image, nullptr), 0);
-}
-
 // Picture i is "p<i>.bmp" in colour (10 i, 20, 30) so that its file order is its index.
 class FolderControllerTest : public testing::Test {
 protected:
@@ -52,7 +35,7 @@ protected:
         for (int i = 0; i < count; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "p%02d.bmp", i);
-            WriteFlatBmp(pictures.Path(name), w, h, uint8_t(10 * i), 20, 30);
+            ASSERT_TRUE(WriteFlatBmp(pictures.Path(name), w, h, uint8_t(10 * i), 20, 30));
         }
     }
     void Load(int count, int w = 64, int h = 48) {
