@@ -6,3 +6,5 @@
 DORVELT_EXPORT NPXDocumentFile* CreateNPXBMPImageDocFile() { return NewBmpDocFile(); }
 
 DORVELT_EXPORT NPXDocumentFile* CreateNPXJPEGImageDocFile() { return NewJpegDocFile(); }
+
+DORVELT_EXPORT NPXDocumentFile* CreateNPXTiffImageDocFile() { return NewTiffDocFile(); }

@@ -1,0 +1,204 @@
+#include "docfile/tiff_lzw.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kClear = 256;
+constexpr int kEndOfInformation = 257;
+constexpr int kFirstCode = 258;
+constexpr int kMaxWidth = 12;
+constexpr int kTableSize = 4096;
+// The encoder starts over one code before the table is full, as TIFF readers expect.
+constexpr int kEncoderLimit = kTableSize - 2;
+constexpr int kHashBits = 13;
+constexpr uint32_t kHashSize = 1u << kHashBits;
+
+class BitWriter {
+public:
+    explicit BitWriter(std::vector<uint8_t>& o) : out(o) {}
+    void Put(uint32_t code, int width) {
+        acc = acc << width | code;
+        count += width;
+        while (count >= 8) {
+            count -= 8;
+            out.push_back(static_cast<uint8_t>(acc >> count));
+        }
+    }
+    void Flush() {
+        if (count > 0) out.push_back(static_cast<uint8_t>(acc << (8 - count)));
+        count = 0;
+    }
+
+private:
+    std::vector<uint8_t>& out;
+    uint64_t acc = 0;
+    int count = 0;
+};
+
+}  // namespace
+
+// Open addressing on (prefix code, byte); a key of 0 marks a free slot (real keys are offset).
+struct LzwEncoder::Table {
+    uint32_t keys[kHashSize];
+    uint16_t codes[kHashSize];
+    void Clear() { std::memset(keys, 0, sizeof keys); }
+};
+
+LzwEncoder::LzwEncoder() : table(new Table) {}
+LzwEncoder::~LzwEncoder() = default;
+
+void LzwEncoder::Encode(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
+    BitWriter writer(out);
+    int width = 9;
+    int next = kFirstCode;
+    writer.Put(kClear, width);
+    table->Clear();
+    auto grow = [&] {
+        ++next;
+        if (next == kEncoderLimit) {
+            writer.Put(kClear, width);
+            table->Clear();
+            next = kFirstCode;
+            width = 9;
+        } else if (next == 1 << width) {
+            ++width;
+        }
+    };
+    if (size > 0) {
+        uint32_t prefix = data[0];
+        for (size_t i = 1; i < size; ++i) {
+            uint32_t key = (prefix << 8 | data[i]) + 1;
+            uint32_t slot = (key * 2654435761u) >> (32 - kHashBits);
+            while (table->keys[slot] && table->keys[slot] != key) slot = (slot + 1) & (kHashSize - 1);
+            if (table->keys[slot]) {
+                prefix = table->codes[slot];
+                continue;
+            }
+            writer.Put(prefix, width);
+            table->keys[slot] = key;
+            table->codes[slot] = static_cast<uint16_t>(next);
+            grow();
+            prefix = data[i];
+        }
+        writer.Put(prefix, width);
+        // A reader adds a table entry for this last code too, and may widen before the end.
+        grow();
+    }
+    writer.Put(kEndOfInformation, width);
+    writer.Flush();
+}
+
+struct LzwDecoder::Table {
+    uint16_t prefix[kTableSize];
+    uint16_t length[kTableSize];
+    uint8_t suffix[kTableSize];
+    uint8_t first[kTableSize];
+};
+
+LzwDecoder::LzwDecoder() : table(new Table) {
+    for (int i = 0; i < 256; ++i) {
+        table->prefix[i] = 0;
+        table->length[i] = 1;
+        table->suffix[i] = static_cast<uint8_t>(i);
+        table->first[i] = static_cast<uint8_t>(i);
+    }
+}
+LzwDecoder::~LzwDecoder() = default;
+
+void LzwDecoder::Reset() {
+    bits = 0;
+    bitCount = 0;
+    width = 9;
+    nextCode = kFirstCode;
+    oldCode = -1;
+    ended = false;
+    pending.clear();
+    pendingPos = 0;
+}
+
+bool LzwDecoder::ReadCode(StripInput& in, int& code) {
+    while (bitCount < width) {
+        uint8_t b;
+        if (!in.Next(b)) return false;
+        bits = bits << 8 | b;
+        bitCount += 8;
+    }
+    bitCount -= width;
+    code = static_cast<int>(bits >> bitCount) & ((1 << width) - 1);
+    return true;
+}
+
+void LzwDecoder::Emit(int code, uint8_t* out) const {
+    int n = table->length[code];
+    for (int i = n - 1; i > 0; --i) {
+        out[i] = table->suffix[code];
+        code = table->prefix[code];
+    }
+    out[0] = table->suffix[code];
+}
+
+bool LzwDecoder::Decode(StripInput& in, uint8_t* out, size_t n) {
+    if (pendingPos < pending.size()) {
+        size_t step = std::min(n, pending.size() - pendingPos);
+        std::memcpy(out, pending.data() + pendingPos, step);
+        pendingPos += step;
+        out += step;
+        n -= step;
+    }
+    while (n > 0) {
+        int code;
+        if (ended || !ReadCode(in, code)) return false;
+        if (code == kEndOfInformation) {
+            ended = true;
+            return false;
+        }
+        if (code == kClear) {
+            width = 9;
+            nextCode = kFirstCode;
+            oldCode = -1;
+            continue;
+        }
+        if (oldCode < 0) {
+            if (code >= 256) return false;  // a string code before any string was built
+        } else if (code > nextCode || (code == nextCode && nextCode >= kTableSize)) {
+            return false;
+        } else if (nextCode < kTableSize) {
+            // The new entry is the previous string plus the first byte of this one (of itself
+            // when the code is the one just being defined).
+            uint8_t firstByte = code == nextCode ? table->first[oldCode] : table->first[code];
+            if (table->length[oldCode] >= kTableSize) return false;
+            table->prefix[nextCode] = static_cast<uint16_t>(oldCode);
+            table->suffix[nextCode] = firstByte;
+            table->first[nextCode] = table->first[oldCode];
+            table->length[nextCode] = static_cast<uint16_t>(table->length[oldCode] + 1);
+            ++nextCode;
+            if (nextCode == (1 << width) - 1 && width < kMaxWidth) ++width;
+        }
+        oldCode = code;
+        size_t length = table->length[code];
+        if (length <= n) {
+            Emit(code, out);
+            out += length;
+            n -= length;
+        } else {
+            pending.resize(length);
+            Emit(code, pending.data());
+            std::memcpy(out, pending.data(), n);
+            pendingPos = n;
+            n = 0;
+        }
+    }
+    return true;
+}
+
+void ApplyPredictor(uint8_t* row, size_t size, int samples) {
+    for (size_t i = size; i-- > static_cast<size_t>(samples);)
+        row[i] = static_cast<uint8_t>(row[i] - row[i - samples]);
+}
+
+void UndoPredictor(uint8_t* row, size_t size, int samples) {
+    for (size_t i = static_cast<size_t>(samples); i < size; ++i)
+        row[i] = static_cast<uint8_t>(row[i] + row[i - samples]);
+}
