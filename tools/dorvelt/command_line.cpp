@@ -98,6 +98,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
     line = CommandLine();
     std::vector<std::string> positional;
     bool seenPort = false, seenSpeed = false, seenOut = false, seenFormat = false;
+    bool seenCompression = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -113,7 +114,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
         if (equals != std::string::npos) {
             value = arg.substr(equals + 1);
             arg.resize(equals);
-        } else if (arg == "--port" || arg == "--speed" || arg == "--out" || arg == "--format") {
+        } else if (arg == "--port" || arg == "--speed" || arg == "--out" || arg == "--format" ||
+                   arg == "--tiff-compression") {
             if (i + 1 >= args.size()) {
                 error = arg + " needs a value";
                 return false;
@@ -158,8 +160,22 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
                 line.format = SaveFormat::Bmp;
             else if (value == "jpg")
                 line.format = SaveFormat::Jpg;
+            else if (value == "tif")
+                line.format = SaveFormat::Tif;
             else {
-                error = "--format takes raw, bmp or jpg, not \"" + value + "\"";
+                error = "--format takes raw, bmp, jpg or tif, not \"" + value + "\"";
+                return false;
+            }
+        } else if (arg == "--tiff-compression") {
+            seenCompression = true;
+            if (value == "none")
+                line.tiffCompression = TiffCompression::None;
+            else if (value == "packbits")
+                line.tiffCompression = TiffCompression::PackBits;
+            else if (value == "lzw")
+                line.tiffCompression = TiffCompression::Lzw;
+            else {
+                error = "--tiff-compression takes none, packbits or lzw, not \"" + value + "\"";
                 return false;
             }
         } else {
@@ -189,6 +205,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
     if (!rules->camera && (seenPort || seenSpeed)) return refuse("--port or --speed");
     if (!rules->pictures && !rules->out && seenOut) return refuse("--out");
     if (!rules->format && seenFormat) return refuse("--format");
+    if (seenCompression && line.format != SaveFormat::Tif) {
+        error = "--tiff-compression goes with --format tif";
+        return false;
+    }
     if (rules->folder) {
         if (positional.size() != 1) {
             error = "folder needs exactly one folder name";
@@ -253,15 +273,18 @@ std::string HelpText(std::string_view command) {
                "  --out DIR                the folder to save into\n";
     if (command == "get")
         return std::string(
-                   "Usage: dorvelt get [PICTURES] [--out DIR] [--format raw|bmp|jpg] [--port P] "
-                   "[--speed S]\n\n"
+                   "Usage: dorvelt get [PICTURES] [--out DIR] [--format raw|bmp|jpg|tif]\n"
+                   "                  [--tiff-compression none|packbits|lzw] [--port P] [--speed S]\n\n"
                    "Saves the chosen pictures as ZTC00001, ZTC00002, ... in DIR (default: the\n"
                    "current folder). raw (the default) keeps each picture's file as the camera\n"
-                   "delivers it: BMP for the camera's own format, JPEG for scans; bmp and jpg\n"
-                   "convert.\n\n") +
+                   "delivers it: BMP for the camera's own format, JPEG for scans; bmp, jpg and\n"
+                   "tif convert.\n\n") +
                kPicturesHelp + "\n" + kSavingHelp + "\n" + options +
                "  --out DIR                the folder to save into\n"
-               "  --format raw|bmp|jpg     the file format to save\n";
+               "  --format raw|bmp|jpg|tif the file format to save\n"
+               "  --tiff-compression none|packbits|lzw\n"
+               "                           how TIFF strips are stored (default none; lzw with\n"
+               "                           the horizontal predictor)\n";
     if (command == "folder")
         return "Usage: dorvelt folder NAME [--port P] [--speed S]\n\n"
                "Makes NAME the camera's current folder (cameras with folders only).\n\n" +

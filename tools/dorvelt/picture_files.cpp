@@ -8,6 +8,7 @@
 #include "docfile/disk_file.h"
 #include "docfile/doc_file_types.h"
 #include "docfile/jpeg_doc_file.h"
+#include "docfile/tiff_doc_file.h"
 #include "platform/file.h"
 #include "raster/dib_raster.h"
 #include "ui/document_messages.h"
@@ -62,8 +63,25 @@ bool CopyRaw(NPXFile& picture, int pictureNumber, NewFile& out, std::string& ext
     return true;
 }
 
-bool Convert(NPXFile& picture, SaveFormat format, int pictureNumber, NewFile& out,
-             std::string& error) {
+// A new document of the format to save in, with its save options.
+std::unique_ptr<NPXImageDocFile> TargetDocument(SaveFormat format, TiffCompression compression) {
+    if (format == SaveFormat::Bmp) return std::make_unique<NPXBMPImageDocFile>();
+    if (format == SaveFormat::Jpg) return std::make_unique<NPXJPEGImageDocFile>();
+    auto tiff = std::make_unique<NPXTiffImageDocFile>();
+    switch (compression) {
+        case TiffCompression::None: break;
+        case TiffCompression::PackBits: tiff->SetSaveOptions(kSavePackBits); break;
+        case TiffCompression::Lzw: tiff->SetSaveOptions(kSaveLzw | kSaveLzwPredictor); break;
+    }
+    return tiff;
+}
+
+const char* ExtensionOf(SaveFormat format) {
+    return format == SaveFormat::Bmp ? "bmp" : format == SaveFormat::Jpg ? "jpg" : "tif";
+}
+
+bool Convert(NPXFile& picture, SaveFormat format, TiffCompression compression, int pictureNumber,
+             NewFile& out, std::string& error) {
     std::unique_ptr<NPXDocumentFile> found = CreateDocFileFor(&picture, kAnyImageFormat, 1, 1);
     auto* source = dynamic_cast<NPXImageDocFile*>(found.get());
     if (!source) {
@@ -79,11 +97,7 @@ bool Convert(NPXFile& picture, SaveFormat format, int pictureNumber, NewFile& ou
                                      pictureNumber);
         return false;
     }
-    std::unique_ptr<NPXImageDocFile> target;
-    if (format == SaveFormat::Bmp)
-        target = std::make_unique<NPXBMPImageDocFile>();
-    else
-        target = std::make_unique<NPXJPEGImageDocFile>();
+    std::unique_ptr<NPXImageDocFile> target = TargetDocument(format, compression);
     out.Close();
     NPXDiskFile disk(out.TemporaryPath());
     target->AttachFile(&disk);
@@ -97,9 +111,9 @@ bool Convert(NPXFile& picture, SaveFormat format, int pictureNumber, NewFile& ou
 
 }  // namespace
 
-bool WritePictureFile(NPXFile& picture, SaveFormat format, int pictureNumber, NewFile& out,
-                      std::string& extension, std::string& error) {
+bool WritePictureFile(NPXFile& picture, SaveFormat format, TiffCompression compression,
+                      int pictureNumber, NewFile& out, std::string& extension, std::string& error) {
     if (format == SaveFormat::Raw) return CopyRaw(picture, pictureNumber, out, extension, error);
-    extension = format == SaveFormat::Bmp ? "bmp" : "jpg";
-    return Convert(picture, format, pictureNumber, out, error);
+    extension = ExtensionOf(format);
+    return Convert(picture, format, compression, pictureNumber, out, error);
 }

@@ -8,8 +8,8 @@
 class NPXFile;
 
 // Writes `picture` into `out` in `format`: raw keeps the file as the camera delivered it,
-// bmp and jpg decode it and write it anew. `extension` receives the extension the new file
-// should have (for raw, the one its content shows). False with a message when it fails;
-// `pictureNumber` (from 1) names the picture in it.
-bool WritePictureFile(NPXFile& picture, SaveFormat format, int pictureNumber, NewFile& out,
-                      std::string& extension, std::string& error);
+// bmp, jpg and tif decode it and write it anew (TIFF strips as `compression` says).
+// `extension` receives the extension the new file should have (for raw, the one its content
+// shows). False with a message when it fails; `pictureNumber` (from 1) names the picture in it.
+bool WritePictureFile(NPXFile& picture, SaveFormat format, TiffCompression compression,
+                      int pictureNumber, NewFile& out, std::string& extension, std::string& error);
