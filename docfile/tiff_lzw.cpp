@@ -118,18 +118,6 @@ void LzwDecoder::Reset() {
     pendingPos = 0;
 }
 
-bool LzwDecoder::ReadCode(StripInput& in, int& code) {
-    while (bitCount < width) {
-        uint8_t b;
-        if (!in.Next(b)) return false;
-        bits = bits << 8 | b;
-        bitCount += 8;
-    }
-    bitCount -= width;
-    code = static_cast<int>(bits >> bitCount) & ((1 << width) - 1);
-    return true;
-}
-
 void LzwDecoder::Emit(int code, uint8_t* out) const {
     int n = table->length[code];
     for (int i = n - 1; i > 0; --i) {
@@ -147,38 +135,61 @@ bool LzwDecoder::Decode(StripInput& in, uint8_t* out, size_t n) {
         out += step;
         n -= step;
     }
+    if (n > 0 && ended) return false;
+    // The state lives in locals while codes are decoded: stores through `out` could otherwise
+    // alias every field and force reloads.
+    Table& t = *table;
+    uint64_t acc = bits;
+    int count = bitCount, w = width, next = nextCode, old = oldCode;
+    bool ok = true;
     while (n > 0) {
-        int code;
-        if (ended || !ReadCode(in, code)) return false;
+        while (count < w) {
+            uint8_t b;
+            if (!in.Next(b)) {
+                ok = false;
+                break;
+            }
+            acc = acc << 8 | b;
+            count += 8;
+        }
+        if (!ok) break;
+        count -= w;
+        const int code = static_cast<int>(acc >> count) & ((1 << w) - 1);
         if (code == kEndOfInformation) {
             ended = true;
-            return false;
+            ok = false;
+            break;
         }
         if (code == kClear) {
-            width = 9;
-            nextCode = kFirstCode;
-            oldCode = -1;
+            w = 9;
+            next = kFirstCode;
+            old = -1;
             continue;
         }
-        if (oldCode < 0) {
-            if (code >= 256) return false;  // a string code before any string was built
-        } else if (code > nextCode || (code == nextCode && nextCode >= kTableSize)) {
-            return false;
-        } else if (nextCode < kTableSize) {
+        if (old < 0) {
+            if (code >= 256) {  // a string code before any string was built
+                ok = false;
+                break;
+            }
+        } else if (code > next || (code == next && next >= kTableSize)) {
+            ok = false;
+            break;
+        } else if (next < kTableSize) {
             // The new entry is the previous string plus the first byte of this one (of itself
             // when the code is the one just being defined).
-            uint8_t firstByte = code == nextCode ? table->first[oldCode] : table->first[code];
-            if (table->length[oldCode] >= kTableSize) return false;
-            table->prefix[nextCode] = static_cast<uint16_t>(oldCode);
-            table->suffix[nextCode] = firstByte;
-            table->first[nextCode] = table->first[oldCode];
-            table->length[nextCode] = static_cast<uint16_t>(table->length[oldCode] + 1);
-            ++nextCode;
-            if (nextCode == (1 << width) - 1 && width < kMaxWidth) ++width;
+            t.prefix[next] = static_cast<uint16_t>(old);
+            t.suffix[next] = code == next ? t.first[old] : t.first[code];
+            t.first[next] = t.first[old];
+            t.length[next] = static_cast<uint16_t>(t.length[old] + 1);
+            ++next;
+            if (next == (1 << w) - 1 && w < kMaxWidth) ++w;
         }
-        oldCode = code;
-        size_t length = table->length[code];
-        if (length <= n) {
+        old = code;
+        const size_t length = t.length[code];
+        if (length == 1) {
+            *out++ = t.suffix[code];
+            --n;
+        } else if (length <= n) {
             Emit(code, out);
             out += length;
             n -= length;
@@ -190,7 +201,12 @@ bool LzwDecoder::Decode(StripInput& in, uint8_t* out, size_t n) {
             n = 0;
         }
     }
-    return true;
+    bits = acc;
+    bitCount = count;
+    width = w;
+    nextCode = next;
+    oldCode = old;
+    return ok;
 }
 
 void ApplyPredictor(uint8_t* row, size_t size, int samples) {

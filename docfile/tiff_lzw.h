@@ -31,7 +31,6 @@ public:
     bool Decode(StripInput& in, uint8_t* out, size_t n);
 
 private:
-    bool ReadCode(StripInput& in, int& code);
     // Writes the string of `code` at `out` (which has room for its length).
     void Emit(int code, uint8_t* out) const;
 
