@@ -127,6 +127,18 @@ RgbPicture ToRgb(RasterImage& image) {
     return p;
 }
 
+std::unique_ptr<DibRaster> ReadDocument(NPXImageDocFile& doc, int* state) {
+    auto image = std::make_unique<DibRaster>();
+    int result = doc.EnsureInfo(0);
+    if (result == 0) {
+        result = image->Create(doc.GetColorModel(), doc.GetWidth(), doc.GetHeight(), doc.GetPalette())
+                     ? ImageNoMemory
+                     : doc.Read(image.get(), nullptr);
+    }
+    if (state) *state = doc.GetState();
+    return result == 0 ? std::move(image) : nullptr;
+}
+
 std::unique_ptr<DibRaster> MakePicture(PixelKind kind, int width, int height, int colors) {
     auto image = std::make_unique<DibRaster>();
     Palette palette(colors);

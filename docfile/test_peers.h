@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "docfile/image_doc_file.h"
 #include "raster/dib_raster.h"
 
 class TempDir {
@@ -43,6 +44,10 @@ bool ReadPnm(const std::string& path, RgbPicture* picture);
 void WritePnm(const std::string& path, const RgbPicture& picture, bool grey = false);
 // Any image as RGB, through its palette or grey levels.
 RgbPicture ToRgb(RasterImage& image);
+
+// Reads a document's picture the way the window does: describe, make an image like it, read
+// into it. nullptr when either fails; `state` receives the document's state.
+std::unique_ptr<DibRaster> ReadDocument(NPXImageDocFile& doc, int* state = nullptr);
 
 // A smooth, textured test picture of the given kind (palette kinds get `colors` entries).
 std::unique_ptr<DibRaster> MakePicture(PixelKind kind, int width, int height, int colors = 0);

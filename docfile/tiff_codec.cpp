@@ -19,12 +19,6 @@ uint64_t MaxExpansion(uint32_t compression) {
 
 uint64_t Even(uint64_t n) { return n + (n & 1); }
 
-bool Writable(uint32_t compression) {
-    return compression == kCompressionNone || compression == kCompressionPackBits ||
-           compression == kCompressionLzw || compression == kCompressionCcittRle ||
-           compression == kCompressionCcittFax3;
-}
-
 }  // namespace
 
 TiffCodec::TiffCodec() = default;
@@ -142,34 +136,55 @@ int TiffCodec::GetTag(int fd, uint32_t kind, int page, uint16_t tag,
     return ifd && dir.Values(*ifd, tag, values, maxCount) ? 1 : 0;
 }
 
+bool TiffCodec::ReadLayout(const TiffIfd& ifd, Layout& l) const {
+    l = Layout{};
+    l.width = dir.Value(ifd, kTagImageWidth, 0);
+    l.length = dir.Value(ifd, kTagImageLength, 0);
+    l.compression = dir.Value(ifd, kTagCompression, kCompressionNone);
+    l.samples = dir.Value(ifd, kTagSamplesPerPixel, 1);
+    if (l.width < 1 || l.length < 1 || l.width > INT16_MAX || l.length > INT16_MAX ||
+        static_cast<uint64_t>(l.width) * l.length > kMaxTiffPixels || l.samples < 1 ||
+        l.samples > 4)
+        return false;
+    std::vector<uint32_t> bits;
+    if (!dir.Values(ifd, kTagBitsPerSample, bits, l.samples)) bits.assign(l.samples, 1);
+    l.bits = bits[0];
+    for (uint32_t b : bits)
+        if (b != l.bits) return false;
+    if (l.bits != 1 && l.bits != 4 && l.bits != 8) return false;
+    if (l.samples > 1 && dir.Value(ifd, kTagPlanarConfiguration, 1) != 1) return false;
+    switch (l.compression) {
+        case kCompressionNone:
+        case kCompressionPackBits:
+            break;
+        case kCompressionLzw:
+            l.predictor = dir.Value(ifd, kTagPredictor, 1);
+            if (l.predictor != 1 && (l.predictor != 2 || l.bits != 8)) return false;
+            break;
+        case kCompressionCcittFax3:
+            // Two-dimensional and uncompressed modes are not coded.
+            if (dir.Value(ifd, kTagT4Options, 0) & 3) return false;
+            [[fallthrough]];
+        case kCompressionCcittRle:
+            if (l.samples != 1 || l.bits != 1) return false;
+            break;
+        default:
+            return false;
+    }
+    l.rowsPerStrip = dir.Value(ifd, kTagRowsPerStrip, l.length);
+    if (l.rowsPerStrip == 0 || l.rowsPerStrip > l.length) l.rowsPerStrip = l.length;
+    l.strips = (l.length + l.rowsPerStrip - 1) / l.rowsPerStrip;
+    l.bytesPerRow = (l.samples * l.bits * l.width + 7) / 8;
+    return true;
+}
+
 bool TiffCodec::SetUpWriting(int fd, uint32_t kind, int page) {
     writeFd = -1;
     loaded = prepared = false;
     if (!dir.Load(fd)) return false;
     const TiffIfd* ifd = dir.Find(kind, page);
-    if (!ifd) return false;
     Layout l;
-    l.width = dir.Value(*ifd, kTagImageWidth, 0);
-    l.length = dir.Value(*ifd, kTagImageLength, 0);
-    l.compression = dir.Value(*ifd, kTagCompression, kCompressionNone);
-    if (l.compression == kCompressionLzw) l.predictor = dir.Value(*ifd, kTagPredictor, 1);
-    l.rowsPerStrip = dir.Value(*ifd, kTagRowsPerStrip, l.length);
-    if (l.rowsPerStrip == 0xFFFFFFFF) l.rowsPerStrip = l.length;
-    l.samples = dir.Value(*ifd, kTagSamplesPerPixel, 1);
-    l.bits = dir.Value(*ifd, kTagBitsPerSample, 1);
-    uint32_t planar = l.samples > 1 ? dir.Value(*ifd, kTagPlanarConfiguration, 1) : 1;
-    if (l.width < 1 || l.length < 1 || l.rowsPerStrip < 1 || l.samples < 1 || l.samples > 4 ||
-        (l.bits != 1 && l.bits != 4 && l.bits != 8) || planar != 1 || !Writable(l.compression) ||
-        (l.predictor != 1 && l.predictor != 2) ||
-        (l.compression == kCompressionCcittRle || l.compression == kCompressionCcittFax3
-             ? l.samples != 1 || l.bits != 1
-             : false))
-        return false;
-    uint64_t bytesPerRow = (static_cast<uint64_t>(l.samples) * l.bits * l.width + 7) / 8;
-    if (bytesPerRow > UINT32_MAX) return false;
-    l.bytesPerRow = static_cast<uint32_t>(bytesPerRow);
-    l.rowsPerStrip = std::min(l.rowsPerStrip, l.length);
-    l.strips = (l.length + l.rowsPerStrip - 1) / l.rowsPerStrip;
+    if (!ifd || !ReadLayout(*ifd, l)) return false;
     stripOffsets.assign(l.strips, 0);
     stripCounts.assign(l.strips, 0);
     stripsWritten = 0;
@@ -293,46 +308,8 @@ bool TiffCodec::Prepare(int fd, uint32_t kind, int page) {
     currentStrip = -1;
     if (fd < 0 || !Load(fd)) return false;
     const TiffIfd* ifd = dir.Find(kind, page);
-    if (!ifd) return false;
     Layout l;
-    l.width = dir.Value(*ifd, kTagImageWidth, 0);
-    l.length = dir.Value(*ifd, kTagImageLength, 0);
-    l.compression = dir.Value(*ifd, kTagCompression, kCompressionNone);
-    l.samples = dir.Value(*ifd, kTagSamplesPerPixel, 1);
-    if (l.width < 1 || l.length < 1 || l.width > INT16_MAX || l.length > INT16_MAX ||
-        static_cast<uint64_t>(l.width) * l.length > kMaxTiffPixels || l.samples < 1 ||
-        l.samples > 4)
-        return false;
-    std::vector<uint32_t> bits;
-    if (!dir.Values(*ifd, kTagBitsPerSample, bits, l.samples)) bits.assign(l.samples, 1);
-    l.bits = bits[0];
-    for (uint32_t b : bits)
-        if (b != l.bits) return false;
-    if (l.bits != 1 && l.bits != 4 && l.bits != 8) return false;
-    if (l.samples > 1 && dir.Value(*ifd, kTagPlanarConfiguration, 1) != 1) return false;
-    switch (l.compression) {
-        case kCompressionNone:
-        case kCompressionPackBits:
-            break;
-        case kCompressionLzw:
-            l.predictor = dir.Value(*ifd, kTagPredictor, 1);
-            if (l.predictor != 1 && (l.predictor != 2 || l.bits != 8)) return false;
-            break;
-        case kCompressionCcittFax3:
-            // Two-dimensional and uncompressed modes are not read.
-            if (dir.Value(*ifd, kTagT4Options, 0) & 3) return false;
-            [[fallthrough]];
-        case kCompressionCcittRle:
-            if (l.samples != 1 || l.bits != 1) return false;
-            break;
-        default:
-            return false;
-    }
-    l.rowsPerStrip = dir.Value(*ifd, kTagRowsPerStrip, l.length);
-    if (l.rowsPerStrip == 0 || l.rowsPerStrip > l.length) l.rowsPerStrip = l.length;
-    l.strips = (l.length + l.rowsPerStrip - 1) / l.rowsPerStrip;
-    l.bytesPerRow = (l.samples * l.bits * l.width + 7) / 8;
-
+    if (!ifd || !ReadLayout(*ifd, l)) return false;
     if (!dir.Values(*ifd, kTagStripOffsets, stripOffsets, l.strips) || stripOffsets.size() < l.strips)
         return false;
     // Uncompressed strips need no byte counts: their rows tell their size.

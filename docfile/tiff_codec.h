@@ -62,6 +62,9 @@ public:
 
 private:
     bool Load(int fd);
+    // The layout an IFD states, checked: sizes within the pixel cap, 1 to 4 samples of 1, 4 or
+    // 8 bits, interleaved, a compression the codec codes. False when it is not one.
+    bool ReadLayout(const TiffIfd& ifd, Layout& layout) const;
     bool SetUpWriting(int fd, uint32_t kind, int page);
     bool StartStrip(uint32_t strip);
     bool DecodeRow(uint32_t row, uint8_t* out);

@@ -26,20 +26,11 @@ int WriteTiff(RasterImage& image, const std::string& path, uint32_t options = 0)
     return doc.Write(&image, nullptr);
 }
 
-// Reads a file the way the window does: describe, make an image like it, read into it.
 std::unique_ptr<DibRaster> ReadTiff(const std::string& path, int* state = nullptr) {
     NPXTiffImageDocFile doc;
     NPXDiskFile file(path);
     doc.AttachFile(&file);
-    auto image = std::make_unique<DibRaster>();
-    int result = doc.EnsureInfo(0);
-    if (result == 0) {
-        EXPECT_EQ(image->Create(doc.GetColorModel(), doc.GetWidth(), doc.GetHeight(),
-                                doc.GetPalette()), kImageOk);
-        result = doc.Read(image.get(), nullptr);
-    }
-    if (state) *state = doc.GetState();
-    return result == 0 ? std::move(image) : nullptr;
+    return ReadDocument(doc, state);
 }
 
 // What a shell command printed on both streams.
