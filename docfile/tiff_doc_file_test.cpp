@@ -341,6 +341,10 @@ TEST(TiffDocument, PhotometricBitsAndResolutionAsTheFileStates) {
          kKindPalette, {0, 234, 46, 78, 0, 187}, 300, 300},
         {"rational divided by zero", MakeTiffFile(With(Basic(3, 2, 8, 1, 1, 6), {{282, 5, {300, 0}}}), grey),
          kKindGray, grey, 300, 300},
+        // A file of pages and no main image: the first page is the picture.
+        {"first page", MakeTiffFile(With(Basic(3, 2, 8, 1, 1, 6), {{254, 4, {2}}}), grey), kKindGray, grey, 300, 300},
+        {"first page by the old tag", MakeTiffFile(With(Basic(3, 2, 8, 1, 1, 6), {{255, 3, {3}}}), grey, true),
+         kKindGray, grey, 300, 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
