@@ -188,8 +188,6 @@ int NPXRowImageDocFile::Write(RasterImage* source, CProgressFunction* progress) 
             const ImageFormat& d = request.destinations[k];
             const RowLayout layout = LayoutFor(d, request.rowCodes[k]);
             if (!UsableDestination(d, layout.format)) return SetState(ImageBadFile);
-            // Pictures of another kind are converted; colour for an 8-bit file is reduced to
-            // the request's palette by the destination's reduction mode.
             // A destination of another size (a thumbnail, a picture stored at another
             // resolution) takes the picture scaled to it.
             RasterImage* sized = source;
@@ -198,6 +196,8 @@ int NPXRowImageDocFile::Write(RasterImage* source, CProgressFunction* progress) 
                 if (scaled.Init(*source, d.width, d.height) != kImageOk) return SetState(ImageNoMemory);
                 sized = &scaled;
             }
+            // Pictures of another kind are converted; colour for an 8-bit file is reduced to
+            // the request's palette by the destination's reduction mode.
             std::unique_ptr<Palette> rowsPalette;
             KindView view;
             RasterImage* from = Present(*sized, layout, requestPalette,

@@ -20,6 +20,21 @@ public:
         byte = *pos++;
         return true;
     }
+    // Shifts whole bytes into the low end of a bit accumulator until it holds more than 56
+    // bits or the strip ends; `count` is the number of bits it holds.
+    void FillBits(uint64_t& acc, int& count) {
+        const uint8_t* p = pos;
+        while (count <= 56) {
+            if (p == end) {
+                pos = p;
+                if (!Refill()) return;
+                p = pos;
+            }
+            acc = acc << 8 | *p++;
+            count += 8;
+        }
+        pos = p;
+    }
     // Copies `n` bytes; false when fewer remain.
     bool Take(uint8_t* out, size_t n);
     // Skips `n` bytes; false when fewer remain.

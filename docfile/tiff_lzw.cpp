@@ -90,20 +90,20 @@ void LzwEncoder::Encode(const uint8_t* data, size_t size, std::vector<uint8_t>& 
     writer.Flush();
 }
 
+// One entry per code, its fields side by side so that a string's walk touches one line each.
 struct LzwDecoder::Table {
-    uint16_t prefix[kTableSize];
-    uint16_t length[kTableSize];
-    uint8_t suffix[kTableSize];
-    uint8_t first[kTableSize];
+    struct Entry {
+        uint16_t prefix;  // the code of the string without its last byte
+        uint16_t length;
+        uint8_t suffix;   // its last byte
+        uint8_t first;    // its first byte
+    };
+    Entry entries[kTableSize];
 };
 
 LzwDecoder::LzwDecoder() : table(new Table) {
-    for (int i = 0; i < 256; ++i) {
-        table->prefix[i] = 0;
-        table->length[i] = 1;
-        table->suffix[i] = static_cast<uint8_t>(i);
-        table->first[i] = static_cast<uint8_t>(i);
-    }
+    for (int i = 0; i < 256; ++i)
+        table->entries[i] = {0, 1, static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
 }
 LzwDecoder::~LzwDecoder() = default;
 
@@ -119,12 +119,12 @@ void LzwDecoder::Reset() {
 }
 
 void LzwDecoder::Emit(int code, uint8_t* out) const {
-    int n = table->length[code];
-    for (int i = n - 1; i > 0; --i) {
-        out[i] = table->suffix[code];
-        code = table->prefix[code];
+    const Table::Entry* e = table->entries;
+    for (int i = e[code].length - 1; i > 0; --i) {
+        out[i] = e[code].suffix;
+        code = e[code].prefix;
     }
-    out[0] = table->suffix[code];
+    out[0] = e[code].suffix;
 }
 
 bool LzwDecoder::Decode(StripInput& in, uint8_t* out, size_t n) {
@@ -143,16 +143,13 @@ bool LzwDecoder::Decode(StripInput& in, uint8_t* out, size_t n) {
     int count = bitCount, w = width, next = nextCode, old = oldCode;
     bool ok = true;
     while (n > 0) {
-        while (count < w) {
-            uint8_t b;
-            if (!in.Next(b)) {
+        if (count < w) {
+            in.FillBits(acc, count);
+            if (count < w) {
                 ok = false;
                 break;
             }
-            acc = acc << 8 | b;
-            count += 8;
         }
-        if (!ok) break;
         count -= w;
         const int code = static_cast<int>(acc >> count) & ((1 << w) - 1);
         if (code == kEndOfInformation) {
@@ -177,17 +174,16 @@ bool LzwDecoder::Decode(StripInput& in, uint8_t* out, size_t n) {
         } else if (next < kTableSize) {
             // The new entry is the previous string plus the first byte of this one (of itself
             // when the code is the one just being defined).
-            t.prefix[next] = static_cast<uint16_t>(old);
-            t.suffix[next] = code == next ? t.first[old] : t.first[code];
-            t.first[next] = t.first[old];
-            t.length[next] = static_cast<uint16_t>(t.length[old] + 1);
+            const Table::Entry& previous = t.entries[old];
+            t.entries[next] = {static_cast<uint16_t>(old), static_cast<uint16_t>(previous.length + 1),
+                               code == next ? previous.first : t.entries[code].first, previous.first};
             ++next;
             if (next == (1 << w) - 1 && w < kMaxWidth) ++w;
         }
         old = code;
-        const size_t length = t.length[code];
+        const size_t length = t.entries[code].length;
         if (length == 1) {
-            *out++ = t.suffix[code];
+            *out++ = t.entries[code].suffix;
             --n;
         } else if (length <= n) {
             Emit(code, out);
