@@ -144,8 +144,8 @@ BENCHMARK(OursRead)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibtiffRead)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibtiffReadPicture)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's real time per iteration (the median when repeated): files are
-// written and read through the system on both sides.
+// Keeps each benchmark's processor time per iteration (the median when repeated); it counts
+// the system calls on both sides and, unlike the wall clock, not the waits for a busy machine.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -153,7 +153,7 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            seconds[run.run_name.str()] = run.GetAdjustedRealTime();
+            seconds[run.run_name.str()] = run.GetAdjustedCPUTime();
         }
     }
     std::map<std::string, double> seconds;

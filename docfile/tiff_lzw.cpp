@@ -90,15 +90,29 @@ void LzwEncoder::Encode(const uint8_t* data, size_t size, std::vector<uint8_t>& 
     writer.Flush();
 }
 
+namespace {
+
 // One entry per code, its fields side by side so that a string's walk touches one line each.
+struct LzwEntry {
+    uint16_t prefix;  // the code of the string without its last byte
+    uint16_t length;
+    uint8_t suffix;   // its last byte
+    uint8_t first;    // its first byte
+};
+
+// Writes the string of `code` at `out` (which has room for its length).
+void Emit(const LzwEntry* e, int code, uint8_t* out) {
+    for (int i = e[code].length - 1; i > 0; --i) {
+        out[i] = e[code].suffix;
+        code = e[code].prefix;
+    }
+    out[0] = e[code].suffix;
+}
+
+}  // namespace
+
 struct LzwDecoder::Table {
-    struct Entry {
-        uint16_t prefix;  // the code of the string without its last byte
-        uint16_t length;
-        uint8_t suffix;   // its last byte
-        uint8_t first;    // its first byte
-    };
-    Entry entries[kTableSize];
+    LzwEntry entries[kTableSize];
 };
 
 LzwDecoder::LzwDecoder() : table(new Table) {
@@ -116,15 +130,6 @@ void LzwDecoder::Reset() {
     ended = false;
     pending.clear();
     pendingPos = 0;
-}
-
-void LzwDecoder::Emit(int code, uint8_t* out) const {
-    const Table::Entry* e = table->entries;
-    for (int i = e[code].length - 1; i > 0; --i) {
-        out[i] = e[code].suffix;
-        code = e[code].prefix;
-    }
-    out[0] = e[code].suffix;
 }
 
 bool LzwDecoder::Decode(StripInput& in, uint8_t* out, size_t n) {
@@ -174,7 +179,7 @@ bool LzwDecoder::Decode(StripInput& in, uint8_t* out, size_t n) {
         } else if (next < kTableSize) {
             // The new entry is the previous string plus the first byte of this one (of itself
             // when the code is the one just being defined).
-            const Table::Entry& previous = t.entries[old];
+            const LzwEntry& previous = t.entries[old];
             t.entries[next] = {static_cast<uint16_t>(old), static_cast<uint16_t>(previous.length + 1),
                                code == next ? previous.first : t.entries[code].first, previous.first};
             ++next;
@@ -186,12 +191,12 @@ bool LzwDecoder::Decode(StripInput& in, uint8_t* out, size_t n) {
             *out++ = t.entries[code].suffix;
             --n;
         } else if (length <= n) {
-            Emit(code, out);
+            Emit(t.entries, code, out);
             out += length;
             n -= length;
         } else {
             pending.resize(length);
-            Emit(code, pending.data());
+            Emit(t.entries, code, pending.data());
             std::memcpy(out, pending.data(), n);
             pendingPos = n;
             n = 0;

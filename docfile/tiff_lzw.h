@@ -31,9 +31,6 @@ public:
     bool Decode(StripInput& in, uint8_t* out, size_t n);
 
 private:
-    // Writes the string of `code` at `out` (which has room for its length).
-    void Emit(int code, uint8_t* out) const;
-
     struct Table;
     std::unique_ptr<Table> table;
     uint64_t bits = 0;
