@@ -73,11 +73,10 @@ void WriteThroughHooks(const std::string& path, ImageFormat source, const std::v
     for (int k = 0; k < request.destinationCount; ++k) {
         request.current = static_cast<int16_t>(k);
         ASSERT_EQ(doc.WriteFormatBegin(&request), 0);
-        // Planes take the picture's rows; a thumbnail rows of its own size.
+        // Planes and the thumbnail get rows of their own, told apart by the destination.
         const ImageFormat& d = request.destinations[k];
         std::vector<uint8_t> own = Bytes(static_cast<size_t>(d.bytesPerRow) * d.height, k);
-        bool sameSize = d.width == source.width && d.height == source.height;
-        request.rows = const_cast<uint8_t*>(sameSize ? rows.data() : own.data());
+        request.rows = const_cast<uint8_t*>(k == 0 ? rows.data() : own.data());
         request.firstRow = 0;
         request.rowCount = d.height;
         ASSERT_EQ(doc.WriteRows(&request), d.height);
@@ -519,7 +518,7 @@ Image.open(sys.argv[2] + '.tif').convert('RGB').save(sys.argv[2])
 TEST(TiffDocument, ExtraPlanesAreStoredBesideThePictureAndReadThroughTheHooks) {
     TempDir dir;
     const int w = 45, h = 30;
-    std::vector<uint8_t> rows = Bytes(static_cast<size_t>(w) * h, 9);
+    std::vector<uint8_t> rows = Bytes(static_cast<size_t>(w) * h, 0);
     std::string path = dir.Path("planes.tif");
     WriteThroughHooks(path, Format(kColorGray, 8, w, h), rows, kSaveExtraPlanes | kSavePackBits);
     NPXTiffImageDocFile doc;
@@ -538,12 +537,12 @@ TEST(TiffDocument, ExtraPlanesAreStoredBesideThePictureAndReadThroughTheHooks) {
         request.firstRow = 0;
         request.rowCount = h;
         ASSERT_EQ(doc.ReadRows(&request), h);
-        EXPECT_EQ(got, rows);
+        EXPECT_EQ(got, k == 0 ? rows : Bytes(rows.size(), k));
         doc.ReadFormatEnd(&request);
     }
     doc.ReadEnd(&request);
     file.Close();
-    // Read into a picture, the planes leave it as the main image has it.
+    // Read into a picture, the planes (other rows) leave it as the main image has it.
     auto image = ReadTiff(path);
     ASSERT_TRUE(image);
     RgbPicture back = ToRgb(*image);
