@@ -15,6 +15,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "bench/bench_picture.h"
 #include "docfile/bmp_doc_file.h"
 #include "docfile/jpeg_doc_file.h"
 #include "docfile/memory_file.h"
@@ -25,29 +26,8 @@
 
 namespace {
 
-constexpr int kW = 640, kH = 480;
+constexpr int kW = kBenchWidth, kH = kBenchHeight;
 
-std::vector<uint8_t> PictureRows() {
-    std::vector<uint8_t> rgb(static_cast<size_t>(kW) * kH * 3);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
-            for (int c = 0; c < 3; ++c) {
-                double v = 120 + 90 * std::sin((x * (c + 1) + y * (3 - c)) / 40.0) + (x ^ y) % 13;
-                rgb[(static_cast<size_t>(y) * kW + x) * 3 + c] = static_cast<uint8_t>(v);
-            }
-    return rgb;
-}
-
-DibRaster& Picture() {
-    static DibRaster image = [] {
-        DibRaster d;
-        d.Create(kKindRgb, kW, kH, nullptr);
-        std::vector<uint8_t> rows = PictureRows();
-        d.PutRect(rows.data(), kW * 3, Rect{0, 0, kW, kH}, 0, 1, 0);
-        return d;
-    }();
-    return image;
-}
 
 // Writes the picture with `doc` into `file`, which the document borrows.
 int WriteThrough(NPXImageDocFile& doc, NPXMemoryFile& file) {

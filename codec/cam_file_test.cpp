@@ -74,7 +74,7 @@ TEST_F(CamFileTest, ReadsCamAndJpegPicturesInBothByteOrders) {
             std::vector<uint8_t> data = id == 3 ? CamPictureEntry(bigEndian) : JpegPictureEntry();
             auto document = CamDocument(Write({{1, {9, 9, 9}}, {2, ThumbnailEntry()}, {id, data}},
                                               bigEndian));
-            RgbPicture picture = ReadDocument(*document);
+            RgbPicture picture = ReadDocumentRgb(*document);
             EXPECT_EQ(picture.width, id == 3 ? 320 : 640);
             EXPECT_EQ(picture.height, id == 3 ? 240 : 480);
             EXPECT_TRUE(picture.rgb == (id == 3 ? cam : jpeg));
@@ -211,7 +211,7 @@ TEST_F(CamFileTest, LoadImageDataHandsOverThePictureEntry) {
 
     // The CAM entry decodes with the camera decoder to the document's picture, in either
     // byte order of the file.
-    const std::vector<uint8_t> expected = ReadDocument(*CamDocument(Write({{3, cam}}))).rgb;
+    const std::vector<uint8_t> expected = ReadDocumentRgb(*CamDocument(Write({{3, cam}}))).rgb;
     for (bool bigEndian : {true, false}) {
         SCOPED_TRACE(bigEndian);
         UniqueBlock data(

@@ -125,12 +125,12 @@ TEST_F(PhotoDocTest, ReadReleasesThePictureUntilItIsDescribedAgain) {
     NPXPhotoImageDocFile document(&source, 0);
     EXPECT_EQ(document.GetWidth(), 40);
     EXPECT_EQ(document.GetTypeCode(), 0x10008u);
-    EXPECT_EQ(ReadDocument(document).rgb, rgb);
+    EXPECT_EQ(ReadDocumentRgb(document).rgb, rgb);
     DibRaster image;
     image.Create(kKindRgb, 40, 30, nullptr);
     EXPECT_EQ(document.Read(&image, nullptr), ImageFailed);
     EXPECT_EQ(document.GetState(), ImageGeneralError);
-    EXPECT_EQ(ReadDocument(document).rgb, rgb);
+    EXPECT_EQ(ReadDocumentRgb(document).rgb, rgb);
     EXPECT_EQ(source.fetches, 2);
 }
 
@@ -199,7 +199,7 @@ TEST_F(PhotoDocTest, PreviewOfCameraFileIsItsThumbnailOtherwiseThePicture) {
     ASSERT_EQ(bmp.LoadPreview(), 0);
     EXPECT_EQ(ToRgb(*bmp.GetImage()).rgb, rgb);
     // The preview leaves no file behind: the picture is fetched for a read.
-    EXPECT_EQ(ReadDocument(bmp).rgb, rgb);
+    EXPECT_EQ(ReadDocumentRgb(bmp).rgb, rgb);
 }
 
 // A JPEG picture asked for a smaller preview decodes at the largest of the library's reductions
@@ -253,7 +253,7 @@ TEST_F(PhotoDocTest, ColourCorrectionFollowsTheSettingAndTheKindOfFile) {
     std::unique_ptr<NPXDocumentFile> owner(raw);
     NPXDiskFile camDisk(dir.Path("a.cam"));
     raw->AttachFile(&camDisk);
-    const std::vector<uint8_t> plain = ReadDocument(*raw).rgb;
+    const std::vector<uint8_t> plain = ReadDocumentRgb(*raw).rgb;
     std::vector<uint8_t> corrected = plain;
     for (uint8_t& b : corrected) b = PictureToneTable[b];
 
@@ -274,9 +274,9 @@ TEST_F(PhotoDocTest, ColourCorrectionFollowsTheSettingAndTheKindOfFile) {
         OverrideColorCorrection(c.choice);
         NPXPhotoImageDocFile fromCamera(&camera, 0);
         NPXFolderPhotoImageDocFile camInFolder(&folder, 0), bmpInFolder(&folder, 1);
-        EXPECT_EQ(ReadDocument(fromCamera).rgb, c.on ? corrected : plain);
-        EXPECT_EQ(ReadDocument(camInFolder).rgb, c.on ? corrected : plain);
-        EXPECT_EQ(ReadDocument(bmpInFolder).rgb, rgb);
+        EXPECT_EQ(ReadDocumentRgb(fromCamera).rgb, c.on ? corrected : plain);
+        EXPECT_EQ(ReadDocumentRgb(camInFolder).rgb, c.on ? corrected : plain);
+        EXPECT_EQ(ReadDocumentRgb(bmpInFolder).rgb, rgb);
         OverrideColorCorrection(CorrectionChoice::kStored);
     }
 }

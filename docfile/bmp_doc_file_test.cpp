@@ -28,19 +28,10 @@ int WriteBmp(RasterImage& image, const std::string& path, uint32_t options = 0) 
     return WriteBmp(image, file, options);
 }
 
-// Reads a file the way the window does: describe, make an image like it, read into it.
 std::unique_ptr<DibRaster> ReadBmp(const NPXFile& file, int* state = nullptr) {
     NPXBMPImageDocFile doc;
     doc.AttachFile(&file);
-    auto image = std::make_unique<DibRaster>();
-    int result = doc.EnsureInfo(0);
-    if (result == 0) {
-        EXPECT_EQ(image->Create(doc.GetColorModel(), doc.GetWidth(), doc.GetHeight(),
-                                doc.GetPalette()), kImageOk);
-        result = doc.Read(image.get(), nullptr);
-    }
-    if (state) *state = doc.GetState();
-    return result == 0 ? std::move(image) : nullptr;
+    return ReadDocument(doc, state);
 }
 
 std::unique_ptr<DibRaster> ReadBmp(const std::string& path, int* state = nullptr) {

@@ -5,6 +5,7 @@
 
 #include "raster/dib_raster.h"
 #include "raster/kind_view.h"
+#include "raster/scaled_view.h"
 
 namespace {
 
@@ -100,6 +101,10 @@ int NPXRowImageDocFile::Read(RasterImage* sink, CProgressFunction* progress) {
         int count = std::clamp<int>(request.destinationCount, 0, kMaxDestinations);
         for (int k = 0; k < count; ++k) {
             request.current = static_cast<int16_t>(k);
+            // An extra plane goes only to an image that keeps such a channel: given to the
+            // picture's own channels it would overwrite the picture.
+            if ((request.rowCodes[k] & kPlaneRowCodes) && !(sink->channels & request.rowCodes[k]))
+                continue;
             if (ReadFormatBegin(&request) < 0) return SetState(ImageBadFile);
             const ImageFormat& d = request.destinations[k];
             const RowLayout layout = LayoutFor(d, request.rowCodes[k]);
@@ -183,11 +188,19 @@ int NPXRowImageDocFile::Write(RasterImage* source, CProgressFunction* progress) 
             const ImageFormat& d = request.destinations[k];
             const RowLayout layout = LayoutFor(d, request.rowCodes[k]);
             if (!UsableDestination(d, layout.format)) return SetState(ImageBadFile);
+            // A destination of another size (a thumbnail, a picture stored at another
+            // resolution) takes the picture scaled to it.
+            RasterImage* sized = source;
+            ScaledView scaled;
+            if (d.width != source->width || d.height != source->height) {
+                if (scaled.Init(*source, d.width, d.height) != kImageOk) return SetState(ImageNoMemory);
+                sized = &scaled;
+            }
             // Pictures of another kind are converted; colour for an 8-bit file is reduced to
             // the request's palette by the destination's reduction mode.
             std::unique_ptr<Palette> rowsPalette;
             KindView view;
-            RasterImage* from = Present(*source, layout, requestPalette,
+            RasterImage* from = Present(*sized, layout, requestPalette,
                                         request.reductionModes[k], rowsPalette, view);
             if (!from) return SetState(ImageNoMemory);
             int blockRows = BlockHeight(d.bytesPerRow);

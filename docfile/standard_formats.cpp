@@ -5,14 +5,18 @@
 #include "docfile/bmp_doc_file.h"
 #include "docfile/doc_file_types.h"
 #include "docfile/jpeg_doc_file.h"
+#include "docfile/tiff_doc_file.h"
 
 NPXDocumentFile* NewBmpDocFile() { return new (std::nothrow) NPXBMPImageDocFile; }
 
 NPXDocumentFile* NewJpegDocFile() { return new (std::nothrow) NPXJPEGImageDocFile; }
 
+NPXDocumentFile* NewTiffDocFile() { return new (std::nothrow) NPXTiffImageDocFile; }
+
 void RegisterDocumentFormats() {
     // The list's order is the camera file, JPEG, TIFF, BMP: files that match no extension are
     // tried in it.
     RegisterDocFileType(NewJpegDocFile, kJpegTypeCode, kJpegDescription, kJpegExtension);
+    RegisterDocFileType(NewTiffDocFile, kTiffTypeCode, kTiffDescription, kTiffExtension);
     RegisterDocFileType(NewBmpDocFile, kBmpTypeCode, kBmpDescription, kBmpExtension);
 }

@@ -5,6 +5,7 @@
 // Each returns a new document of its format, or nullptr when memory is short.
 NPXDocumentFile* NewBmpDocFile();
 NPXDocumentFile* NewJpegDocFile();
+NPXDocumentFile* NewTiffDocFile();
 
 // Registers the document formats in the format list's order; called once at start-up.
 void RegisterDocumentFormats();

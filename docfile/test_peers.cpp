@@ -131,16 +131,21 @@ RgbPicture ToRgb(RasterImage& image) {
     return p;
 }
 
-RgbPicture ReadDocument(NPXImageDocFile& document, int* result) {
-    DibRaster image;
-    int r = document.EnsureInfo(0);
-    if (r == 0) {
-        r = image.Create(document.GetColorModel(), document.GetWidth(), document.GetHeight(),
-                         document.GetPalette());
+std::unique_ptr<DibRaster> ReadDocument(NPXImageDocFile& doc, int* state) {
+    auto image = std::make_unique<DibRaster>();
+    int result = doc.EnsureInfo(0);
+    if (result == 0) {
+        result = image->Create(doc.GetColorModel(), doc.GetWidth(), doc.GetHeight(), doc.GetPalette())
+                     ? ImageNoMemory
+                     : doc.Read(image.get(), nullptr);
     }
-    if (r == 0) r = document.Read(&image, nullptr);
-    if (result) *result = r;
-    return r == 0 ? ToRgb(image) : RgbPicture{};
+    if (state) *state = doc.GetState();
+    return result == 0 ? std::move(image) : nullptr;
+}
+
+RgbPicture ReadDocumentRgb(NPXImageDocFile& document) {
+    std::unique_ptr<DibRaster> image = ReadDocument(document);
+    return image ? ToRgb(*image) : RgbPicture{};
 }
 
 std::unique_ptr<DibRaster> MakePicture(PixelKind kind, int width, int height, int colors) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "docfile/image_doc_file.h"
 #include "raster/dib_raster.h"
 
 class TempDir {
@@ -44,13 +45,17 @@ void WritePnm(const std::string& path, const RgbPicture& picture, bool grey = fa
 // Any image as RGB, through its palette or grey levels.
 RgbPicture ToRgb(RasterImage& image);
 class NPXImageDocFile;
-// A document's whole picture as RGB, read into a new image of its own description; empty
-// pixels when the read fails, with the document's result in `result`.
-RgbPicture ReadDocument(NPXImageDocFile& document, int* result = nullptr);
+// A document's whole picture as RGB (through ReadDocument below); empty pixels when the read
+// fails.
+RgbPicture ReadDocumentRgb(NPXImageDocFile& document);
 
 // Writes a BMP file of one flat colour through the BMP document.
 bool WriteFlatBmp(const std::string& path, int width, int height, uint8_t red, uint8_t green,
                   uint8_t blue);
+
+// Reads a document's picture the way the window does: describe, make an image like it, read
+// into it. nullptr when either fails; `state` receives the document's state.
+std::unique_ptr<DibRaster> ReadDocument(NPXImageDocFile& doc, int* state = nullptr);
 
 // A smooth, textured test picture of the given kind (palette kinds get `colors` entries).
 std::unique_ptr<DibRaster> MakePicture(PixelKind kind, int width, int height, int colors = 0);

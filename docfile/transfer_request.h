@@ -50,6 +50,8 @@ int16_t NextPaletteIdentity();
 bool IsStandardCube(const PaletteDescription& palette);
 
 constexpr int kMaxDestinations = 6;
+// Row codes that name extra planes (16, 32, 64) rather than the picture's channels.
+constexpr int16_t kPlaneRowCodes = 0x70;
 
 struct TransferRequest {
     int fileHandle = -1;  // the open file's platform descriptor

@@ -11,3 +11,5 @@ DORVELT_EXPORT NPXDocumentFile* CreateNPXJPEGImageDocFile() { return NewJpegDocF
 DORVELT_EXPORT NPXDocumentFile* CreateNPXCamImageDocFile() {
     return NPXCamImageDocFile::CreateNPXCamImageDocFile();
 }
+
+DORVELT_EXPORT NPXDocumentFile* CreateNPXTiffImageDocFile() { return NewTiffDocFile(); }

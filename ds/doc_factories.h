@@ -6,3 +6,4 @@
 extern "C" NPXDocumentFile* CreateNPXBMPImageDocFile();
 extern "C" NPXDocumentFile* CreateNPXJPEGImageDocFile();
 extern "C" NPXDocumentFile* CreateNPXCamImageDocFile();
+extern "C" NPXDocumentFile* CreateNPXTiffImageDocFile();

@@ -30,6 +30,16 @@ TEST(PixelKind, SwapRedBlueExchangesFirstAndThird) {
     uint8_t row[] = {1, 2, 3, 4, 5, 6, 7, 8};
     SwapRedBlue(row, 2, 15);
     EXPECT_EQ(std::vector<uint8_t>(row, row + 8), (std::vector<uint8_t>{3, 2, 1, 4, 7, 6, 5, 8}));
+    // Three-byte pixels go five at a time: every width around those steps, and nothing past
+    // the row's end is touched.
+    for (int width = 0; width <= 40; ++width) {
+        std::vector<uint8_t> bytes(3 * width + 16), want;
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+        want = bytes;
+        for (int x = 0; x < width; ++x) std::swap(want[3 * x], want[3 * x + 2]);
+        SwapRedBlue(bytes.data(), width, kFormatThree);
+        EXPECT_EQ(bytes, want) << width;
+    }
 }
 
 TEST(BitRows, CopyBitsTouchesOnlyItsRange) {

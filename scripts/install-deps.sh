@@ -11,6 +11,8 @@ packages=(
     libbenchmark-dev
     # independent readers the tests compare against
     python3-pil libjpeg-turbo-progs libtiff-tools
+    # the TIFF benchmark's peer
+    libtiff-dev
 )
 
 missing=()

@@ -219,6 +219,25 @@ TEST_F(DorveltTest, ConvertsAndNeverReplacesAFile) {
     EXPECT_EQ(PictureSize("ZTC00003.jpg"), std::make_pair(640, 480));
     ASSERT_EQ(Dorvelt({"get", "2", "--format", "bmp", "--port", port, "--out", out_}), 0);
     EXPECT_EQ(PictureSize("ZTC00001.bmp"), std::make_pair(640, 480));
+    // TIFF in each compression (the camera's own format, the quicker to fetch): the same
+    // pixels each time, as independent readers see them.
+    const char* compressions[] = {"none", "packbits", "lzw"};
+    const char* shown[] = {"None", "PackBits", "LZW"};
+    RgbPicture first;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Dorvelt({"get", "1", "--format", "tif", "--tiff-compression", compressions[i], "--port",
+                           port, "--out", out_}),
+                  0)
+            << run_->Err();
+        std::string name = out_ + "/ZTC0000" + std::to_string(i + 1) + ".tif";
+        RgbPicture tif;
+        ASSERT_TRUE(PillowRead(name, &tif));
+        EXPECT_EQ(std::make_pair(tif.width, tif.height), std::make_pair(320, 240));
+        if (i == 0) first = tif;
+        EXPECT_TRUE(tif.rgb == first.rgb) << compressions[i];
+        EXPECT_TRUE(RunCommand("tiffinfo -D '" + name + "' 2>&1 | grep -q 'Compression Scheme: " +
+                               shown[i] + "'"));
+    }
 
     EXPECT_EQ(Dorvelt({"get", "3", "--port", port, "--out", out_}), 2);
     EXPECT_EQ(run_->Err(), "dorvelt: there is no picture 3: the camera holds 2\n");

@@ -9,10 +9,13 @@
 #include "tools/camsim/cam_file_builder.h"
 #include "docfile/disk_file.h"
 #include "docfile/bmp_doc_file.h"
+#include "docfile/disk_file.h"
 #include "docfile/doc_file_types.h"
 #include "docfile/jpeg_doc_file.h"
 #include "docfile/memory_file.h"
 #include "docfile/test_peers.h"
+#include "docfile/standard_formats.h"
+#include "docfile/tiff_doc_file.h"
 #include "tests/loaded_source.h"
 
 namespace {
@@ -25,13 +28,16 @@ NPXMemoryFile MemoryFileOf(const std::vector<uint8_t>& bytes) {
     return NPXMemoryFile(block, static_cast<uint32_t>(bytes.size()));
 }
 
-// A small BMP from Pillow and a small JPEG from cjpeg.
+// A small BMP and TIFF from Pillow and a small JPEG from cjpeg.
 struct PeerFiles {
     PeerFiles() {
         EXPECT_TRUE(RunPython("import sys\nfrom PIL import Image\n"
                               "Image.new('RGB', (7, 5), (10, 200, 30)).save(sys.argv[1])\n",
                               dir.Path("p.bmp")));
         EXPECT_TRUE(RunCommand("cjpeg -outfile " + dir.Path("c.jpg") + " " + dir.Path("p.bmp")));
+        EXPECT_TRUE(RunPython("import sys\nfrom PIL import Image\n"
+                              "Image.open(sys.argv[1]).save(sys.argv[2], compression='tiff_lzw')\n",
+                              dir.Path("p.bmp") + " " + dir.Path("p.tif")));
         bmp = ReadBytes(dir.Path("p.bmp"));
         jpeg = ReadBytes(dir.Path("c.jpg"));
     }
@@ -62,6 +68,19 @@ TEST(DsDocuments, ExportedFactoriesMakeWorkingDocuments) {
         EXPECT_EQ(image->GetHeight(), 5);
         EXPECT_EQ(image->GetState(), ImageOK);
     }
+    // A TIFF lives on disk: the codec reads through the file's descriptor.
+    auto factory = reinterpret_cast<Factory>(dlsym(library, "CreateNPXTiffImageDocFile"));
+    ASSERT_NE(factory, nullptr);
+    std::unique_ptr<NPXDocumentFile> doc(factory());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetTypeCode(), kTiffTypeCode);
+    NPXDiskFile file(files.dir.Path("p.tif"));
+    ASSERT_TRUE(doc->AttachFile(&file));
+    auto* image = static_cast<NPXImageDocFile*>(doc.get());
+    EXPECT_EQ(image->GetWidth(), 7);
+    EXPECT_EQ(image->GetHeight(), 5);
+    EXPECT_EQ(image->GetState(), ImageOK);
+    doc.reset();
     dlclose(library);
 }
 
@@ -69,16 +88,19 @@ TEST(DsDocuments, FormatsAreRegisteredInTheListsOrder) {
     ClearDocFileTypes();
     RegisterAllDocumentFormats();
     std::vector<DocFileType> types = DocFileTypes();
-    ASSERT_EQ(types.size(), 3u);
+    ASSERT_EQ(types.size(), 4u);
     EXPECT_EQ(types[0].typeCode, 0x10015u);
     EXPECT_EQ(types[0].description, "VARNO Cam File Format (*.cam)");
     EXPECT_EQ(types[0].extension, ".cam");
     EXPECT_EQ(types[1].typeCode, 0x1000cu);
     EXPECT_EQ(types[1].description, "JPEG File Interchange Format (*.jpg)");
     EXPECT_EQ(types[1].extension, ".jpg");
-    EXPECT_EQ(types.back().typeCode, 0x10008u);
-    EXPECT_EQ(types.back().description, "Windows Bitmap (*.bmp)");
-    EXPECT_EQ(types.back().extension, ".bmp");
+    EXPECT_EQ(types[2].typeCode, 0x10001u);
+    EXPECT_EQ(types[2].description, "Tagged Image File Format (*.tif)");
+    EXPECT_EQ(types[2].extension, ".tif");
+    EXPECT_EQ(types[3].typeCode, 0x10008u);
+    EXPECT_EQ(types[3].description, "Windows Bitmap (*.bmp)");
+    EXPECT_EQ(types[3].extension, ".bmp");
 
     // A memory file names no extension: its format is found by trying each in list order.
     PeerFiles files;

@@ -191,7 +191,8 @@ int Save(CameraSession& session, const CommandLine& line, bool thumbnails) {
             return Failure(camera, r);
         }
         SaveFormat format = thumbnails ? SaveFormat::Raw : line.format;
-        bool written = WritePictureFile(*file, format, number, out, extension, error);
+        bool written =
+            WritePictureFile(*file, format, line.tiffCompression, number, out, extension, error);
         int publishError = 0;
         if (written)
             publishError = out.PublishNumbered(thumbnails ? kThumbnailPrefix : kPicturePrefix,

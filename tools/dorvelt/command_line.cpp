@@ -104,6 +104,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
     std::vector<std::string> positional;
     bool seenPort = false, seenSpeed = false, seenOut = false, seenFormat = false;
     bool seenCorrection = false;
+    bool seenCompression = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -120,7 +121,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
             value = arg.substr(equals + 1);
             arg.resize(equals);
         } else if (arg == "--port" || arg == "--speed" || arg == "--out" || arg == "--format" ||
-                   arg == "--correction") {
+                   arg == "--correction" || arg == "--tiff-compression") {
             if (i + 1 >= args.size()) {
                 error = arg + " needs a value";
                 return false;
@@ -165,8 +166,22 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
                 line.format = SaveFormat::Bmp;
             else if (value == "jpg")
                 line.format = SaveFormat::Jpg;
+            else if (value == "tif")
+                line.format = SaveFormat::Tif;
             else {
-                error = "--format takes raw, bmp or jpg, not \"" + value + "\"";
+                error = "--format takes raw, bmp, jpg or tif, not \"" + value + "\"";
+                return false;
+            }
+        } else if (arg == "--tiff-compression") {
+            seenCompression = true;
+            if (value == "none")
+                line.tiffCompression = TiffCompression::None;
+            else if (value == "packbits")
+                line.tiffCompression = TiffCompression::PackBits;
+            else if (value == "lzw")
+                line.tiffCompression = TiffCompression::Lzw;
+            else {
+                error = "--tiff-compression takes none, packbits or lzw, not \"" + value + "\"";
                 return false;
             }
         } else if (arg == "--correction") {
@@ -203,6 +218,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
     if (!rules->camera && (seenPort || seenSpeed)) return refuse("--port or --speed");
     if (!rules->pictures && !rules->out && seenOut) return refuse("--out");
     if (!rules->format && seenFormat) return refuse("--format");
+    if (seenCompression && line.format != SaveFormat::Tif) {
+        error = "--tiff-compression goes with --format tif";
+        return false;
+    }
     // The correction applies where pictures are decoded: camera pictures and camera files.
     if (!rules->files && line.command != "get" && seenCorrection) return refuse("--correction");
     if (rules->files) {
@@ -211,7 +230,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
             return false;
         }
         if (line.format == SaveFormat::Raw) {
-            error = line.command + " needs --format bmp or jpg";
+            error = line.command + " needs --format bmp, jpg or tif";
             return false;
         }
         line.files = positional;
@@ -281,27 +300,33 @@ std::string HelpText(std::string_view command) {
                "  --out DIR                the folder to save into\n";
     if (command == "get")
         return std::string(
-                   "Usage: dorvelt get [PICTURES] [--out DIR] [--format raw|bmp|jpg] [--port P] "
-                   "[--speed S]\n\n"
+                   "Usage: dorvelt get [PICTURES] [--out DIR] [--format raw|bmp|jpg|tif]\n"
+                   "                  [--tiff-compression none|packbits|lzw] [--port P] [--speed S]\n\n"
                    "Saves the chosen pictures as ZTC00001, ZTC00002, ... in DIR (default: the\n"
                    "current folder). raw (the default) keeps each picture's file as the camera\n"
-                   "delivers it: BMP for the camera's own format, JPEG for scans; bmp and jpg\n"
-                   "convert.\n\n") +
+                   "delivers it: BMP for the camera's own format, JPEG for scans; bmp, jpg and\n"
+                   "tif convert.\n\n") +
                kPicturesHelp + "\n" + kSavingHelp + "\n" + options +
                "  --out DIR                the folder to save into\n"
-               "  --format raw|bmp|jpg     the file format to save\n"
-               "  --correction on|off      the colour correction of bmp and jpg pictures\n"
+               "  --format raw|bmp|jpg|tif the file format to save\n"
+               "  --tiff-compression none|packbits|lzw\n"
+               "                           how TIFF strips are stored (default none; lzw with\n"
+               "                           the horizontal predictor)\n"
+               "  --correction on|off      the colour correction of converted pictures\n"
                "                           (default: the stored \"Color Correction\")\n";
     if (command == "convert")
-        return "Usage: dorvelt convert FILE... --format bmp|jpg [--out DIR] [--correction on|off]\n\n"
-               "Converts picture files (.cam camera files, BMP, JPEG, and any other format the\n"
-               "source reads) into BMP or JPEG files of the same name with the new extension,\n"
-               "beside each file or in DIR. An existing file is never replaced: the program\n"
-               "names it and goes on with the next. Camera files are colour-corrected when\n"
-               "the correction is on; other files never are.\n\n"
+        return "Usage: dorvelt convert FILE... --format bmp|jpg|tif [--out DIR]\n"
+               "                      [--tiff-compression none|packbits|lzw] [--correction on|off]\n\n"
+               "Converts picture files (.cam camera files, BMP, JPEG, TIFF, and any other format\n"
+               "the source reads) into files of the same name with the new extension, beside\n"
+               "each file or in DIR. An existing file is never replaced: the program names it\n"
+               "and goes on with the next. Camera files are colour-corrected when the\n"
+               "correction is on; other files never are.\n\n"
                "Options:\n"
-               "  --format bmp|jpg         the file format to write\n"
+               "  --format bmp|jpg|tif     the file format to write\n"
                "  --out DIR                the folder to write into\n"
+               "  --tiff-compression none|packbits|lzw\n"
+               "                           how TIFF strips are stored (default none)\n"
                "  --correction on|off      the colour correction (default: the stored\n"
                "                           \"Color Correction\")\n";
     if (command == "folder")

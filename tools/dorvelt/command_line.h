@@ -23,7 +23,10 @@ private:
     std::vector<Range> ranges_;
 };
 
-enum class SaveFormat { Raw, Bmp, Jpg };
+enum class SaveFormat { Raw, Bmp, Jpg, Tif };
+
+// How a TIFF file's strips are stored.
+enum class TiffCompression { None, PackBits, Lzw };
 
 struct CommandLine {
     std::string command;  // empty when only the overall help was asked for
@@ -34,6 +37,7 @@ struct CommandLine {
     PictureSelection pictures;
     std::string outDir;
     SaveFormat format = SaveFormat::Raw;
+    TiffCompression tiffCompression = TiffCompression::None;
     std::string folderName;
     std::vector<std::string> files;  // picture files to convert
     std::optional<bool> correction;  // the colour correction for this run; unset: stored

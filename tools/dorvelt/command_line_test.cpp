@@ -64,6 +64,13 @@ TEST(CommandLine, ReadsCommandsAndOptionsInAnyOrder) {
     ASSERT_TRUE(line.pictures.Resolve(5, indexes, error));
     EXPECT_EQ(indexes, (std::vector<int>{1, 2}));
 
+    ASSERT_TRUE(ParseCommandLine({"get", "--tiff-compression", "packbits", "--format", "tif"}, line, error))
+        << error;
+    EXPECT_EQ(line.format, SaveFormat::Tif);
+    EXPECT_EQ(line.tiffCompression, TiffCompression::PackBits);
+    ASSERT_TRUE(ParseCommandLine({"get", "--format=tif"}, line, error));
+    EXPECT_EQ(line.tiffCompression, TiffCompression::None) << "as the system writes by default";
+
     ASSERT_TRUE(ParseCommandLine({"list", "--port=/dev/ttyUSB0", "--speed=auto"}, line, error));
     EXPECT_EQ(line.portDevice, "/dev/ttyUSB0");
     EXPECT_FALSE(line.port.has_value());
@@ -90,7 +97,10 @@ TEST(CommandLine, RefusesWhatACommandDoesNotTake) {
         {"fetch"},
         {"get", "1", "2"},
         {"get", "0"},
-        {"get", "--format", "tif"},
+        {"get", "--format", "tiff"},
+        {"get", "--tiff-compression", "lzw"},
+        {"get", "--format", "bmp", "--tiff-compression", "lzw"},
+        {"get", "--format", "tif", "--tiff-compression", "zip"},
         {"get", "--out"},
         {"get", "--out="},
         {"list", "3"},

@@ -19,7 +19,7 @@ std::string TargetFor(const std::string& file, const std::string& outDir, SaveFo
     std::filesystem::path path(file);
     std::filesystem::path folder = outDir.empty() ? path.parent_path() : std::filesystem::path(outDir);
     if (folder.empty()) folder = ".";
-    return (folder / path.stem()).string() + (format == SaveFormat::Bmp ? ".bmp" : ".jpg");
+    return (folder / path.stem()).string() + "." + ExtensionOf(format);
 }
 
 bool ConvertOne(const std::string& file, const CommandLine& line) {
@@ -36,7 +36,7 @@ bool ConvertOne(const std::string& file, const CommandLine& line) {
     }
     NPXDiskFile picture(file);
     std::string error;
-    if (!ConvertPictureFile(picture, line.format, out, error)) {
+    if (!ConvertPictureFile(picture, line.format, line.tiffCompression, out, error)) {
         PrintError(file + ": " + error);
         return false;
     }

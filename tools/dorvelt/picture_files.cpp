@@ -9,7 +9,8 @@
 #include "docfile/bmp_doc_file.h"
 #include "docfile/doc_file_types.h"
 #include "docfile/jpeg_doc_file.h"
-#include "docfile/memory_file.h"
+#include "docfile/disk_file.h"
+#include "docfile/tiff_doc_file.h"
 #include "platform/file.h"
 #include "raster/dib_raster.h"
 #include "tools/dorvelt/messages.h"
@@ -60,9 +61,22 @@ bool CopyRaw(NPXFile& picture, int pictureNumber, NewFile& out, std::string& ext
     return true;
 }
 
+// A new document of the format to save in, with its save options.
+std::unique_ptr<NPXImageDocFile> TargetDocument(SaveFormat format, TiffCompression compression) {
+    if (format == SaveFormat::Bmp) return std::make_unique<NPXBMPImageDocFile>();
+    if (format == SaveFormat::Jpg) return std::make_unique<NPXJPEGImageDocFile>();
+    auto tiff = std::make_unique<NPXTiffImageDocFile>();
+    switch (compression) {
+        case TiffCompression::None: break;
+        case TiffCompression::PackBits: tiff->SetSaveOptions(kSavePackBits); break;
+        case TiffCompression::Lzw: tiff->SetSaveOptions(kSaveLzw | kSaveLzwPredictor); break;
+    }
+    return tiff;
+}
+
 // Pictures from the camera are corrected like camera files; other files are not.
-bool Convert(NPXFile& picture, SaveFormat format, int pictureNumber, bool cameraPicture,
-             NewFile& out, std::string& error) {
+bool Convert(NPXFile& picture, SaveFormat format, TiffCompression compression, int pictureNumber,
+             bool cameraPicture, NewFile& out, std::string& error) {
     std::unique_ptr<NPXDocumentFile> found = CreateDocFileFor(&picture, kAnyImageFormat, 1, 1);
     auto* source = dynamic_cast<NPXImageDocFile*>(found.get());
     if (!source) {
@@ -81,14 +95,11 @@ bool Convert(NPXFile& picture, SaveFormat format, int pictureNumber, bool camera
         return false;
     }
     if (cameraPicture || source->GetTypeCode() == kCamTypeCode) ApplyColorCorrection(image);
-    std::unique_ptr<NPXImageDocFile> target;
-    if (format == SaveFormat::Bmp)
-        target = std::make_unique<NPXBMPImageDocFile>();
-    else
-        target = std::make_unique<NPXJPEGImageDocFile>();
-    // Written in memory, then through the descriptor the temporary file was created with:
-    // opening it again by name could follow whatever has been put there meanwhile.
-    NPXMemoryFile written;
+    std::unique_ptr<NPXImageDocFile> target = TargetDocument(format, compression);
+    // Written through the descriptor the temporary file was created with (its /proc name
+    // reaches that very file): opening it again by its name in the folder could follow
+    // whatever has been put there meanwhile.
+    NPXDiskFile written("/proc/self/fd/" + std::to_string(out.Descriptor()));
     target->BorrowFile(&written);
     target->SetInfoFromImage(&image);
     const int result = target->Write(&image, nullptr);
@@ -99,19 +110,23 @@ bool Convert(NPXFile& picture, SaveFormat format, int pictureNumber, bool camera
                                     std::to_string(target->GetState()) + ")";
         return false;
     }
-    std::string writtenExtension;
-    return CopyRaw(written, pictureNumber, out, writtenExtension, error);
+    return true;
 }
 
 }  // namespace
 
-bool WritePictureFile(NPXFile& picture, SaveFormat format, int pictureNumber, NewFile& out,
-                      std::string& extension, std::string& error) {
-    if (format == SaveFormat::Raw) return CopyRaw(picture, pictureNumber, out, extension, error);
-    extension = format == SaveFormat::Bmp ? "bmp" : "jpg";
-    return Convert(picture, format, pictureNumber, true, out, error);
+const char* ExtensionOf(SaveFormat format) {
+    return format == SaveFormat::Bmp ? "bmp" : format == SaveFormat::Jpg ? "jpg" : "tif";
 }
 
-bool ConvertPictureFile(NPXFile& picture, SaveFormat format, NewFile& out, std::string& error) {
-    return Convert(picture, format, 0, false, out, error);
+bool WritePictureFile(NPXFile& picture, SaveFormat format, TiffCompression compression,
+                      int pictureNumber, NewFile& out, std::string& extension, std::string& error) {
+    if (format == SaveFormat::Raw) return CopyRaw(picture, pictureNumber, out, extension, error);
+    extension = ExtensionOf(format);
+    return Convert(picture, format, compression, pictureNumber, true, out, error);
+}
+
+bool ConvertPictureFile(NPXFile& picture, SaveFormat format, TiffCompression compression,
+                        NewFile& out, std::string& error) {
+    return Convert(picture, format, compression, 0, false, out, error);
 }

@@ -8,12 +8,17 @@
 class NPXFile;
 
 // Writes a camera picture into `out` in `format`: raw keeps the file as the camera delivered
-// it, bmp and jpg decode it, colour-correct it when the correction is on and write it anew.
-// `extension` receives the extension the new file should have (for raw, the one its content
-// shows). False with a message when it fails; `pictureNumber` (from 1) names the picture in it.
-bool WritePictureFile(NPXFile& picture, SaveFormat format, int pictureNumber, NewFile& out,
-                      std::string& extension, std::string& error);
+// it, bmp, jpg and tif decode it, colour-correct it when the correction is on and write it
+// anew (TIFF strips as `compression` says). `extension` receives the extension the new file
+// should have (for raw, the one its content shows). False with a message when it fails;
+// `pictureNumber` (from 1) names the picture in it.
+bool WritePictureFile(NPXFile& picture, SaveFormat format, TiffCompression compression,
+                      int pictureNumber, NewFile& out, std::string& extension, std::string& error);
 
-// Reads a picture file of any format of the format list and writes it into `out` as bmp or
-// jpg; only camera files (.cam) are colour-corrected. False with a message when it fails.
-bool ConvertPictureFile(NPXFile& picture, SaveFormat format, NewFile& out, std::string& error);
+// The extension of files written in `format` (not raw).
+const char* ExtensionOf(SaveFormat format);
+
+// Reads a picture file of any format of the format list and writes it into `out` as bmp, jpg
+// or tif; only camera files (.cam) are colour-corrected. False with a message when it fails.
+bool ConvertPictureFile(NPXFile& picture, SaveFormat format, TiffCompression compression,
+                        NewFile& out, std::string& error);

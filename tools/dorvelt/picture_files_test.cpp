@@ -43,7 +43,7 @@ TEST(PictureFiles, AConversionWritesOnlyThroughItsOwnDescriptor) {
         ASSERT_EQ(symlink(victim.c_str(), out.TemporaryPath().c_str()), 0);
 
         std::string extension, error;
-        EXPECT_TRUE(WritePictureFile(picture, format, 1, out, extension, error)) << error;
+        EXPECT_TRUE(WritePictureFile(picture, format, TiffCompression::None, 1, out, extension, error)) << error;
         EXPECT_EQ(Contents(victim), "precious");
         // What was written sits in the descriptor's own file.
         off_t size = lseek(out.Descriptor(), 0, SEEK_END);

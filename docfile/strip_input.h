@@ -1,0 +1,58 @@
+#pragma once
+// The stored bytes of one TIFF strip, fetched from the file in chunks as a decoder consumes
+// them, so a strip never needs more memory than a chunk whatever its header claims.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class StripInput {
+public:
+    // Bytes [offset, offset + count) of the open file `fd`; the caller has checked that they
+    // lie within the file. With `reverseBits` every byte is read with its bit order reversed
+    // (FillOrder 2).
+    void Start(int fd, uint64_t offset, uint64_t count, bool reverseBits);
+    // Bytes in memory (tests, fuzzing); the caller keeps them alive.
+    void StartMemory(const uint8_t* data, size_t size, bool reverseBits = false);
+
+    // The next byte; false at the strip's end or when the file fails (Failed tells which).
+    bool Next(uint8_t& byte) {
+        if (pos == end && !Refill()) return false;
+        byte = *pos++;
+        return true;
+    }
+    // Shifts whole bytes into the low end of a bit accumulator until it holds more than 56
+    // bits or the strip ends; `count` is the number of bits it holds.
+    void FillBits(uint64_t& acc, int& count) {
+        const uint8_t* p = pos;
+        while (count <= 56) {
+            if (p == end) {
+                pos = p;
+                if (!Refill()) return;
+                p = pos;
+            }
+            acc = acc << 8 | *p++;
+            count += 8;
+        }
+        pos = p;
+    }
+    // Copies `n` bytes; false when fewer remain.
+    bool Take(uint8_t* out, size_t n);
+    // Skips `n` bytes; false when fewer remain.
+    bool Skip(uint64_t n);
+    bool Failed() const { return failed; }
+
+private:
+    bool Refill();
+
+    int fd = -1;
+    uint64_t nextOffset = 0;
+    uint64_t left = 0;  // bytes of the strip not yet fetched
+    bool reverse = false;
+    bool failed = false;
+    const uint8_t* pos = nullptr;
+    const uint8_t* end = nullptr;
+    std::vector<uint8_t> chunk;
+};
+
+// Reverses the bit order of each byte in place.
+void ReverseBits(uint8_t* data, size_t size);

@@ -1,0 +1,409 @@
+#include "docfile/tiff_codec.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// The most output one stored byte can give: a bound that keeps a small file from declaring a
+// picture that only a huge allocation could hold.
+uint64_t MaxExpansion(uint32_t compression) {
+    switch (compression) {
+        case kCompressionNone: return 1;
+        case kCompressionPackBits: return 64;
+        case kCompressionLzw: return 1500;
+        default: return 400;  // CCITT: 2560 pixels from 12 bits
+    }
+}
+
+uint64_t Even(uint64_t n) { return n + (n & 1); }
+
+}  // namespace
+
+TiffCodec::TiffCodec() = default;
+TiffCodec::~TiffCodec() = default;
+
+void TiffCodec::Release() {
+    loaded = false;
+    prepared = false;
+    writeFd = -1;
+    currentStrip = -1;
+    stripOffsets = std::vector<uint32_t>();
+    stripCounts = std::vector<uint32_t>();
+    packed = std::vector<uint8_t>();
+    scratch = std::vector<uint8_t>();
+}
+
+bool TiffCodec::Load(int fd) {
+    if (loaded && dir.fd == fd) return true;
+    prepared = false;
+    loaded = dir.Load(fd);
+    return loaded;
+}
+
+int TiffCodec::PutTag(int fd, uint32_t kind, int page, uint16_t tag, const void* values,
+                      uint32_t byteSize) {
+    loaded = prepared = false;
+    uint16_t type = TagType(tag);
+    if (fd < 0 || !type || !dir.LoadOrCreate(fd)) return 0;
+    const TiffIfd* found = dir.Find(kind, page);
+    TiffIfd ifd;
+    uint64_t at;  // where the values and then the IFD go
+    uint32_t linkAt;
+    if (found) {
+        if (tag == kTagStripOffsets || tag == kTagStripByteCounts) return 1;
+        ifd = *found;
+        linkAt = ifd.linkAt;
+        // An IFD that is the last thing in the file grows in place; one with data behind it
+        // moves to the end, so nothing behind it is overwritten.
+        at = ifd.End() == dir.size ? ifd.offset : Even(dir.size);
+    } else {
+        linkAt = dir.lastLinkAt;
+        at = Even(dir.size);
+        auto add = [&](uint16_t t, uint16_t ty, uint32_t count, uint32_t value) {
+            TiffEntry e{t, ty, count, {}};
+            if (ty == kTypeShort)
+                dir.Put16(e.field, static_cast<uint16_t>(value));
+            else
+                dir.Put32(e.field, value);
+            ifd.entries.push_back(e);
+        };
+        add(kTagNewSubfileType, kTypeLong, 1, kind);
+        add(kTagStripOffsets, kTypeLong, 0, 0);
+        add(kTagStripByteCounts, kTypeLong, 0, 0);
+        if (kind == kSubfilePage || kind == kSubfilePlane || kind == kSubfileLayer) {
+            // Page number and page count; the count is not known, which TIFF writes as 0.
+            TiffEntry e{kTagPageNumber, kTypeShort, 2, {}};
+            dir.Put16(e.field, static_cast<uint16_t>(page));
+            ifd.entries.push_back(e);
+        }
+        std::sort(ifd.entries.begin(), ifd.entries.end(),
+                  [](const TiffEntry& a, const TiffEntry& b) { return a.tag < b.tag; });
+    }
+    if (tag != kTagStripOffsets && tag != kTagStripByteCounts) {
+        uint32_t elementSize = TypeSize(type);
+        uint32_t count = byteSize / elementSize;
+        uint32_t bytes = count * elementSize;
+        if (count == 0) return 0;
+        std::vector<uint8_t> encoded(bytes);
+        dir.Encode(type, values, count, encoded.data());
+        auto it = std::lower_bound(ifd.entries.begin(), ifd.entries.end(), tag,
+                                   [](const TiffEntry& e, uint16_t t) { return e.tag < t; });
+        bool present = it != ifd.entries.end() && it->tag == tag;
+        TiffEntry e{tag, type, count, {}};
+        if (bytes <= 4) {
+            std::memcpy(e.field, encoded.data(), bytes);
+        } else {
+            uint32_t valueAt;
+            if (present && it->count == count && it->type == type &&
+                static_cast<uint64_t>(count) * TypeSize(it->type) > 4) {
+                valueAt = dir.Get32(it->field);
+            } else {
+                valueAt = static_cast<uint32_t>(at);
+                at = Even(at + bytes);
+            }
+            if (!WriteAt(fd, valueAt, encoded.data(), bytes)) return 0;
+            dir.Put32(e.field, valueAt);
+        }
+        if (present)
+            *it = e;
+        else
+            ifd.entries.insert(it, e);
+    }
+    if (ifd.entries.size() > UINT16_MAX || at + 6 + 12 * ifd.entries.size() > UINT32_MAX) return 0;
+    std::vector<uint8_t> raw(6 + 12 * ifd.entries.size());
+    dir.Put16(raw.data(), static_cast<uint16_t>(ifd.entries.size()));
+    for (size_t i = 0; i < ifd.entries.size(); ++i) {
+        uint8_t* p = raw.data() + 2 + 12 * i;
+        const TiffEntry& e = ifd.entries[i];
+        dir.Put16(p, e.tag);
+        dir.Put16(p + 2, e.type);
+        dir.Put32(p + 4, e.count);
+        std::memcpy(p + 8, e.field, 4);
+    }
+    dir.Put32(raw.data() + raw.size() - 4, found ? ifd.next : 0);
+    if (!WriteAt(fd, at, raw.data(), raw.size())) return 0;
+    uint8_t link[4];
+    dir.Put32(link, static_cast<uint32_t>(at));
+    return WriteAt(fd, linkAt, link, 4) ? 1 : 0;
+}
+
+int TiffCodec::GetTag(int fd, uint32_t kind, int page, uint16_t tag,
+                      std::vector<uint32_t>& values, uint32_t maxCount) {
+    if (fd < 0 || !Load(fd)) return 0;
+    const TiffIfd* ifd = dir.Find(kind, page);
+    return ifd && dir.Values(*ifd, tag, values, maxCount) ? 1 : 0;
+}
+
+bool TiffCodec::ReadLayout(const TiffIfd& ifd, Layout& l) const {
+    l = Layout{};
+    l.width = dir.Value(ifd, kTagImageWidth, 0);
+    l.length = dir.Value(ifd, kTagImageLength, 0);
+    l.compression = dir.Value(ifd, kTagCompression, kCompressionNone);
+    l.samples = dir.Value(ifd, kTagSamplesPerPixel, 1);
+    if (l.width < 1 || l.length < 1 || l.width > INT16_MAX || l.length > INT16_MAX ||
+        static_cast<uint64_t>(l.width) * l.length > kMaxTiffPixels || l.samples < 1 ||
+        l.samples > 4)
+        return false;
+    std::vector<uint32_t> bits;
+    if (!dir.Values(ifd, kTagBitsPerSample, bits, l.samples)) bits.assign(l.samples, 1);
+    l.bits = bits[0];
+    for (uint32_t b : bits)
+        if (b != l.bits) return false;
+    if (l.bits != 1 && l.bits != 4 && l.bits != 8) return false;
+    if (l.samples > 1 && dir.Value(ifd, kTagPlanarConfiguration, 1) != 1) return false;
+    switch (l.compression) {
+        case kCompressionNone:
+        case kCompressionPackBits:
+            break;
+        case kCompressionLzw:
+            l.predictor = dir.Value(ifd, kTagPredictor, 1);
+            if (l.predictor != 1 && (l.predictor != 2 || l.bits != 8)) return false;
+            break;
+        case kCompressionCcittFax3:
+            // Two-dimensional and uncompressed modes are not coded.
+            if (dir.Value(ifd, kTagT4Options, 0) & 3) return false;
+            [[fallthrough]];
+        case kCompressionCcittRle:
+            if (l.samples != 1 || l.bits != 1) return false;
+            break;
+        default:
+            return false;
+    }
+    l.rowsPerStrip = dir.Value(ifd, kTagRowsPerStrip, l.length);
+    if (l.rowsPerStrip == 0 || l.rowsPerStrip > l.length) l.rowsPerStrip = l.length;
+    l.strips = (l.length + l.rowsPerStrip - 1) / l.rowsPerStrip;
+    l.bytesPerRow = (l.samples * l.bits * l.width + 7) / 8;
+    return true;
+}
+
+bool TiffCodec::SetUpWriting(int fd, uint32_t kind, int page) {
+    writeFd = -1;
+    loaded = prepared = false;
+    if (!dir.Load(fd)) return false;
+    const TiffIfd* ifd = dir.Find(kind, page);
+    Layout l;
+    if (!ifd || !ReadLayout(*ifd, l)) return false;
+    stripOffsets.assign(l.strips, 0);
+    stripCounts.assign(l.strips, 0);
+    stripsWritten = 0;
+    layout = l;
+    writeFd = fd;
+    writeKind = kind;
+    writePage = page;
+    if (l.compression == kCompressionLzw && !lzwEncoder) lzwEncoder = std::make_unique<LzwEncoder>();
+    return true;
+}
+
+int TiffCodec::WriteStrip(int fd, uint32_t kind, int page, int firstRow, int rowCount,
+                          const uint8_t* rows) {
+    if (fd < 0 || !rows) return 0;
+    if ((writeFd != fd || writeKind != kind || writePage != page) && !SetUpWriting(fd, kind, page))
+        return 0;
+    const Layout& l = layout;
+    if (firstRow < 0 || rowCount < 1 || static_cast<uint64_t>(firstRow) + rowCount > l.length ||
+        static_cast<uint64_t>(rowCount) * l.bytesPerRow > kMaxTiffRequestBytes)
+        return 0;
+    uint32_t strip;
+    bool continues = false;
+    if (l.strips > 1) {
+        if (firstRow % l.rowsPerStrip != 0 || static_cast<uint32_t>(rowCount) > l.rowsPerStrip ||
+            static_cast<uint32_t>(firstRow) / l.rowsPerStrip != stripsWritten)
+            return 0;
+        strip = stripsWritten;
+    } else {
+        strip = 0;
+        continues = firstRow > 0;
+        // Rows of one strip written in several calls follow each other; an LZW stream cannot
+        // be continued.
+        if (continues && (stripsWritten != 1 || l.compression == kCompressionLzw)) return 0;
+    }
+    size_t bytes = static_cast<size_t>(rowCount) * l.bytesPerRow;
+    const uint8_t* out = rows;
+    packed.clear();
+    switch (l.compression) {
+        case kCompressionNone:
+            break;
+        case kCompressionPackBits:
+            for (int r = 0; r < rowCount; ++r)
+                PackBitsEncode(rows + static_cast<size_t>(r) * l.bytesPerRow, l.bytesPerRow, packed);
+            out = packed.data();
+            break;
+        case kCompressionLzw:
+            if (l.predictor == 2) {
+                scratch.assign(rows, rows + bytes);
+                for (int r = 0; r < rowCount; ++r)
+                    ApplyPredictor(scratch.data() + static_cast<size_t>(r) * l.bytesPerRow,
+                                   l.bytesPerRow, static_cast<int>(l.samples));
+                lzwEncoder->Encode(scratch.data(), bytes, packed);
+            } else {
+                lzwEncoder->Encode(rows, bytes, packed);
+            }
+            out = packed.data();
+            break;
+        default: {
+            CcittEncoder encoder(packed, l.compression == kCompressionCcittFax3);
+            for (int r = 0; r < rowCount; ++r)
+                encoder.EncodeRow(rows + static_cast<size_t>(r) * l.bytesPerRow,
+                                  static_cast<int>(l.width));
+            encoder.Finish();
+            out = packed.data();
+        }
+    }
+    if (out == packed.data()) bytes = packed.size();
+    int64_t end = FileSizeOf(fd);
+    if (end < 0 || static_cast<uint64_t>(end) + bytes > UINT32_MAX) return 0;
+    if (bytes > 0 && !WriteAt(fd, static_cast<uint64_t>(end), out, bytes)) return 0;
+    if (continues) {
+        stripCounts[0] += static_cast<uint32_t>(bytes);
+    } else {
+        stripOffsets[strip] = static_cast<uint32_t>(end);
+        stripCounts[strip] = static_cast<uint32_t>(bytes);
+        ++stripsWritten;
+    }
+    return rowCount;
+}
+
+int TiffCodec::FinishImage(int fd, uint32_t kind, int page) {
+    struct Forget {
+        TiffCodec* codec;
+        ~Forget() { codec->Release(); }
+    } forget{this};
+    if (fd < 0 || fd != writeFd || kind != writeKind || page != writePage) return 0;
+    if (!dir.Load(fd)) return 0;
+    const TiffIfd* ifd = dir.Find(kind, page);
+    if (!ifd) return 0;
+    auto fill = [&](uint16_t tag, const std::vector<uint32_t>& values) {
+        auto it = std::find_if(ifd->entries.begin(), ifd->entries.end(),
+                               [&](const TiffEntry& e) { return e.tag == tag; });
+        if (it == ifd->entries.end()) return false;
+        // One strip's offset and count stand in the entries themselves.
+        uint32_t value = stripsWritten > 0 ? values[0] : 0;
+        if (stripsWritten > 1) {
+            int64_t end = FileSizeOf(fd);
+            if (end < 0) return false;
+            size_t pad = static_cast<size_t>(end & 1);
+            std::vector<uint8_t> raw(pad + 4 * static_cast<size_t>(stripsWritten), 0);
+            for (uint32_t i = 0; i < stripsWritten; ++i) dir.Put32(raw.data() + pad + 4 * i, values[i]);
+            if (static_cast<uint64_t>(end) + raw.size() > UINT32_MAX ||
+                !WriteAt(fd, static_cast<uint64_t>(end), raw.data(), raw.size()))
+                return false;
+            value = static_cast<uint32_t>(end + pad);
+        }
+        uint8_t entry[12];
+        dir.Put16(entry, tag);
+        dir.Put16(entry + 2, kTypeLong);
+        dir.Put32(entry + 4, stripsWritten);
+        dir.Put32(entry + 8, value);
+        size_t index = static_cast<size_t>(it - ifd->entries.begin());
+        return WriteAt(fd, ifd->offset + 2 + 12 * index, entry, sizeof entry);
+    };
+    return fill(kTagStripOffsets, stripOffsets) && fill(kTagStripByteCounts, stripCounts) ? 1 : 0;
+}
+
+bool TiffCodec::Prepare(int fd, uint32_t kind, int page) {
+    if (prepared && loaded && dir.fd == fd && readKind == kind && readPage == page) return true;
+    prepared = false;
+    currentStrip = -1;
+    if (fd < 0 || !Load(fd)) return false;
+    const TiffIfd* ifd = dir.Find(kind, page);
+    Layout l;
+    if (!ifd || !ReadLayout(*ifd, l)) return false;
+    if (!dir.Values(*ifd, kTagStripOffsets, stripOffsets, l.strips) || stripOffsets.size() < l.strips)
+        return false;
+    // Uncompressed strips need no byte counts: their rows tell their size.
+    bool counted = dir.Values(*ifd, kTagStripByteCounts, stripCounts, l.strips);
+    if (!counted && l.compression != kCompressionNone) return false;
+    if (counted && stripCounts.size() < l.strips) return false;
+    if (!counted) stripCounts.assign(l.strips, UINT32_MAX);
+    uint64_t stored = 0;
+    for (uint32_t s = 0; s < l.strips; ++s) {
+        uint64_t rows = std::min<uint64_t>(l.rowsPerStrip, l.length - static_cast<uint64_t>(s) * l.rowsPerStrip);
+        if (l.compression == kCompressionNone) {
+            // Extra bytes a writer left at a strip's end are never read.
+            if (stripCounts[s] < rows * l.bytesPerRow) return false;
+            stripCounts[s] = static_cast<uint32_t>(rows * l.bytesPerRow);
+        }
+        if (stripOffsets[s] > dir.size || dir.size - stripOffsets[s] < stripCounts[s]) return false;
+        stored += stripCounts[s];
+    }
+    if (static_cast<uint64_t>(l.length) * l.bytesPerRow > stored * MaxExpansion(l.compression))
+        return false;
+    uint32_t fillOrder = dir.Value(*ifd, kTagFillOrder, 1);
+    reverseBits = fillOrder == 2;
+    faxEndOfLine = l.compression == kCompressionCcittFax3;
+    if (l.compression == kCompressionLzw && !lzw) {
+        lzw.reset(new (std::nothrow) LzwDecoder);
+        if (!lzw) return false;
+    }
+    layout = l;
+    readKind = kind;
+    readPage = page;
+    prepared = true;
+    return true;
+}
+
+bool TiffCodec::StartStrip(uint32_t strip) {
+    currentStrip = -1;
+    input.Start(dir.fd, stripOffsets[strip], stripCounts[strip], reverseBits);
+    packBits.Reset();
+    if (lzw) lzw->Reset();
+    ccitt.Reset(static_cast<int>(layout.width), faxEndOfLine);
+    currentStrip = strip;
+    nextRowInStrip = 0;
+    return true;
+}
+
+bool TiffCodec::NextRow(uint8_t* out) {
+    const uint32_t n = layout.bytesPerRow;
+    bool ok;
+    switch (layout.compression) {
+        case kCompressionNone:
+            ok = input.Take(out, n);
+            break;
+        case kCompressionPackBits:
+            ok = packBits.Decode(input, out, n);
+            break;
+        case kCompressionLzw:
+            ok = lzw->Decode(input, out, n);
+            if (ok && layout.predictor == 2) UndoPredictor(out, n, static_cast<int>(layout.samples));
+            break;
+        default:
+            ok = ccitt.DecodeRow(input, out);
+    }
+    ++nextRowInStrip;
+    return ok;
+}
+
+bool TiffCodec::DecodeRow(uint32_t row, uint8_t* out) {
+    uint32_t strip = row / layout.rowsPerStrip;
+    uint32_t inStrip = row % layout.rowsPerStrip;
+    if (static_cast<int64_t>(strip) != currentStrip || inStrip < nextRowInStrip) StartStrip(strip);
+    if (layout.compression == kCompressionNone) {
+        if (!input.Skip(static_cast<uint64_t>(inStrip - nextRowInStrip) * layout.bytesPerRow))
+            return false;
+        nextRowInStrip = inStrip;
+    }
+    if (nextRowInStrip < inStrip) scratch.resize(layout.bytesPerRow);
+    while (nextRowInStrip < inStrip)
+        if (!NextRow(scratch.data())) return false;
+    return NextRow(out);
+}
+
+int TiffCodec::ReadRows(int fd, uint32_t kind, int page, int firstRow, int rowCount,
+                        uint8_t* buffer, uint32_t bufferSize) {
+    if (!buffer || !Prepare(fd, kind, page)) return 0;
+    uint64_t bytes = static_cast<uint64_t>(rowCount) * layout.bytesPerRow;
+    if (firstRow < 0 || rowCount < 1 || static_cast<uint64_t>(firstRow) + rowCount > layout.length ||
+        bytes > kMaxTiffRequestBytes || bytes > bufferSize)
+        return 0;
+    for (int r = 0; r < rowCount; ++r) {
+        if (!DecodeRow(static_cast<uint32_t>(firstRow + r),
+                       buffer + static_cast<size_t>(r) * layout.bytesPerRow)) {
+            currentStrip = -1;
+            return 0;
+        }
+    }
+    return rowCount;
+}

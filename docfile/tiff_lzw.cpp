@@ -1,0 +1,221 @@
+#include "docfile/tiff_lzw.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kClear = 256;
+constexpr int kEndOfInformation = 257;
+constexpr int kFirstCode = 258;
+constexpr int kMaxWidth = 12;
+constexpr int kTableSize = 4096;
+// The encoder starts over one code before the table is full, as TIFF readers expect.
+constexpr int kEncoderLimit = kTableSize - 2;
+constexpr int kHashBits = 13;
+constexpr uint32_t kHashSize = 1u << kHashBits;
+
+class BitWriter {
+public:
+    explicit BitWriter(std::vector<uint8_t>& o) : out(o) {}
+    void Put(uint32_t code, int width) {
+        acc = acc << width | code;
+        count += width;
+        while (count >= 8) {
+            count -= 8;
+            out.push_back(static_cast<uint8_t>(acc >> count));
+        }
+    }
+    void Flush() {
+        if (count > 0) out.push_back(static_cast<uint8_t>(acc << (8 - count)));
+        count = 0;
+    }
+
+private:
+    std::vector<uint8_t>& out;
+    uint64_t acc = 0;
+    int count = 0;
+};
+
+}  // namespace
+
+// Open addressing on (prefix code, byte); a key of 0 marks a free slot (real keys are offset).
+struct LzwEncoder::Table {
+    uint32_t keys[kHashSize];
+    uint16_t codes[kHashSize];
+    void Clear() { std::memset(keys, 0, sizeof keys); }
+};
+
+LzwEncoder::LzwEncoder() : table(new Table) {}
+LzwEncoder::~LzwEncoder() = default;
+
+void LzwEncoder::Encode(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
+    BitWriter writer(out);
+    int width = 9;
+    int next = kFirstCode;
+    writer.Put(kClear, width);
+    table->Clear();
+    auto grow = [&] {
+        ++next;
+        if (next == kEncoderLimit) {
+            writer.Put(kClear, width);
+            table->Clear();
+            next = kFirstCode;
+            width = 9;
+        } else if (next == 1 << width) {
+            ++width;
+        }
+    };
+    if (size > 0) {
+        uint32_t prefix = data[0];
+        for (size_t i = 1; i < size; ++i) {
+            uint32_t key = (prefix << 8 | data[i]) + 1;
+            uint32_t slot = (key * 2654435761u) >> (32 - kHashBits);
+            while (table->keys[slot] && table->keys[slot] != key) slot = (slot + 1) & (kHashSize - 1);
+            if (table->keys[slot]) {
+                prefix = table->codes[slot];
+                continue;
+            }
+            writer.Put(prefix, width);
+            table->keys[slot] = key;
+            table->codes[slot] = static_cast<uint16_t>(next);
+            grow();
+            prefix = data[i];
+        }
+        writer.Put(prefix, width);
+        // A reader adds a table entry for this last code too, and may widen before the end.
+        grow();
+    }
+    writer.Put(kEndOfInformation, width);
+    writer.Flush();
+}
+
+namespace {
+
+// One entry per code, its fields side by side so that a string's walk touches one line each.
+struct LzwEntry {
+    uint16_t prefix;  // the code of the string without its last byte
+    uint16_t length;
+    uint8_t suffix;   // its last byte
+    uint8_t first;    // its first byte
+};
+
+// Writes the string of `code` at `out` (which has room for its length).
+void Emit(const LzwEntry* e, int code, uint8_t* out) {
+    for (int i = e[code].length - 1; i > 0; --i) {
+        out[i] = e[code].suffix;
+        code = e[code].prefix;
+    }
+    out[0] = e[code].suffix;
+}
+
+}  // namespace
+
+struct LzwDecoder::Table {
+    LzwEntry entries[kTableSize];
+};
+
+LzwDecoder::LzwDecoder() : table(new Table) {
+    for (int i = 0; i < 256; ++i)
+        table->entries[i] = {0, 1, static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
+}
+LzwDecoder::~LzwDecoder() = default;
+
+void LzwDecoder::Reset() {
+    bits = 0;
+    bitCount = 0;
+    width = 9;
+    nextCode = kFirstCode;
+    oldCode = -1;
+    ended = false;
+    pending.clear();
+    pendingPos = 0;
+}
+
+bool LzwDecoder::Decode(StripInput& in, uint8_t* out, size_t n) {
+    if (pendingPos < pending.size()) {
+        size_t step = std::min(n, pending.size() - pendingPos);
+        std::memcpy(out, pending.data() + pendingPos, step);
+        pendingPos += step;
+        out += step;
+        n -= step;
+    }
+    if (n > 0 && ended) return false;
+    // The state lives in locals while codes are decoded: stores through `out` could otherwise
+    // alias every field and force reloads.
+    Table& t = *table;
+    uint64_t acc = bits;
+    int count = bitCount, w = width, next = nextCode, old = oldCode;
+    bool ok = true;
+    while (n > 0) {
+        if (count < w) {
+            in.FillBits(acc, count);
+            if (count < w) {
+                ok = false;
+                break;
+            }
+        }
+        count -= w;
+        const int code = static_cast<int>(acc >> count) & ((1 << w) - 1);
+        if (code == kEndOfInformation) {
+            ended = true;
+            ok = false;
+            break;
+        }
+        if (code == kClear) {
+            w = 9;
+            next = kFirstCode;
+            old = -1;
+            continue;
+        }
+        if (old < 0) {
+            if (code >= 256) {  // a string code before any string was built
+                ok = false;
+                break;
+            }
+        } else if (code > next || (code == next && next >= kTableSize)) {
+            ok = false;
+            break;
+        } else if (next < kTableSize) {
+            // The new entry is the previous string plus the first byte of this one (of itself
+            // when the code is the one just being defined).
+            const LzwEntry& previous = t.entries[old];
+            t.entries[next] = {static_cast<uint16_t>(old), static_cast<uint16_t>(previous.length + 1),
+                               code == next ? previous.first : t.entries[code].first, previous.first};
+            ++next;
+            if (next == (1 << w) - 1 && w < kMaxWidth) ++w;
+        }
+        old = code;
+        const size_t length = t.entries[code].length;
+        if (length == 1) {
+            *out++ = t.entries[code].suffix;
+            --n;
+        } else if (length <= n) {
+            Emit(t.entries, code, out);
+            out += length;
+            n -= length;
+        } else {
+            pending.resize(length);
+            Emit(t.entries, code, pending.data());
+            std::memcpy(out, pending.data(), n);
+            pendingPos = n;
+            n = 0;
+        }
+    }
+    bits = acc;
+    bitCount = count;
+    width = w;
+    nextCode = next;
+    oldCode = old;
+    return ok;
+}
+
+void ApplyPredictor(uint8_t* row, size_t size, int samples) {
+    for (size_t i = size; i-- > static_cast<size_t>(samples);)
+        row[i] = static_cast<uint8_t>(row[i] - row[i - samples]);
+}
+
+void UndoPredictor(uint8_t* row, size_t size, int samples) {
+    for (size_t i = static_cast<size_t>(samples); i < size; ++i)
+        row[i] = static_cast<uint8_t>(row[i] + row[i - samples]);
+}
