@@ -21,7 +21,8 @@ CC=clang CXX=clang++ cmake -G Ninja -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithD
     -DDORVELT_FUZZ=ON >/dev/null || exit 1
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/%/_fuzz}" || exit 1
 
-export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:allocator_may_return_null=1
+# The shared runtime is linked in, though not always first in the list.
+export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:allocator_may_return_null=1:verify_asan_link_order=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 summary=()
 status=0
