@@ -74,8 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (op.dat == DAT_IMAGEMEMXFER) {
             auto* xfer = reinterpret_cast<TW_IMAGEMEMXFER*>(record);
             xfer->Memory.TheMem = record + sizeof(TW_IMAGEMEMXFER);
-            xfer->Memory.Length = std::min<TW_UINT32>(xfer->Memory.Length,
-                                                      kRecordRoom - sizeof(TW_IMAGEMEMXFER));
+            const TW_UINT32 stated = xfer->Memory.Length;  // a packed field: copied, not bound
+            xfer->Memory.Length =
+                std::min<TW_UINT32>(stated, kRecordRoom - sizeof(TW_IMAGEMEMXFER));
         }
         gEntry(&app, op.dg, op.dat, op.msg, argument);
         // What the source answered with is the application's to free.

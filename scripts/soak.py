@@ -50,11 +50,12 @@ def fetch(dorvelt, port, out):
     run = subprocess.run([dorvelt, "get", "--port", port, "--out", out],
                          capture_output=True, text=True, timeout=600)
     saved = {}
-    for number, name in re.findall(r"^picture (\d+) -> (\S+)$", run.stdout, re.M):
-        with open(os.path.join(out, name), "rb") as f:
+    named = set()
+    for number, path in re.findall(r"^picture (\d+) -> (\S+)$", run.stdout, re.M):
+        with open(path, "rb") as f:
             saved[int(number)] = f.read()
+        named.add(os.path.basename(path))
     present = set(os.listdir(out)) if os.path.isdir(out) else set()
-    named = set(re.findall(r"^picture \d+ -> (\S+)$", run.stdout, re.M))
     return run, saved, present - named
 
 
@@ -88,12 +89,16 @@ def main():
         messages = {}
         attempted = 0
         while attempted < wanted:
+            if counts["runs"] % 20 == 0:
+                print(f"soak: {attempted} pictures so far", flush=True)
             run_seed = seed + counts["runs"]
             counts["runs"] += 1
             camera, port, log = start_camera(
                 camsim, folder, ["--fault", f"random={run_seed}", "--fault", f"random-every={every}"])
-            run, saved, leftovers = fetch(dorvelt, port, os.path.join(folder, "out"))
-            stop_camera(camera)
+            try:
+                run, saved, leftovers = fetch(dorvelt, port, os.path.join(folder, "out"))
+            finally:
+                stop_camera(camera)
             for number, data in saved.items():
                 attempted += 1
                 if data == reference[number]:
