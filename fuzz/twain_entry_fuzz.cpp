@@ -5,10 +5,12 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "platform/scoped_temp_dir.h"
+#include "twain/containers.h"
 #include "twain/twain_types.h"
 
 namespace {
@@ -33,8 +35,10 @@ constexpr Operation kOperations[] = {
     {DG_CONTROL, DAT_XFERGROUP, MSG_GET},         {DG_IMAGE, DAT_JPEGCOMPRESSION, MSG_GET},
 };
 
-// Room for any record the source reads or writes, so a call never runs off its end.
-constexpr size_t kRecordRoom = 1024;
+// Room for any record the source reads or writes, so a call never runs off its end: an
+// application's container is read as far as its own count says, up to the cap on that count.
+constexpr size_t kRecordRoom = 8192;
+static_assert(kRecordRoom >= offsetof(TW_ENUMERATION, ItemList) + 4 * kMaxContainerItems);
 
 }  // namespace
 
