@@ -17,6 +17,10 @@ else
     mapfile -t targets < <(sed -nE 's/^dorvelt_fuzz_target\(([a-z_]+).*/\1/p' fuzz/CMakeLists.txt)
 fi
 
+if ! command -v clang++ >/dev/null; then
+    echo "fuzz.sh needs clang (Debian: apt-get install clang)" >&2
+    exit 1
+fi
 CC=clang CXX=clang++ cmake -G Ninja -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DDORVELT_FUZZ=ON >/dev/null || exit 1
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/%/_fuzz}" || exit 1

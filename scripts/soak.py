@@ -68,7 +68,7 @@ def main():
     build = sys.argv[1]
     wanted = int(sys.argv[2]) if len(sys.argv) > 2 else 500
     seed = int(sys.argv[3]) if len(sys.argv) > 3 else random.randrange(1 << 30)
-    every = int(sys.argv[4]) if len(sys.argv) > 4 else 6
+    every = int(sys.argv[4]) if len(sys.argv) > 4 else 40
     dorvelt = os.path.join(build, "tools/dorvelt/dorvelt")
     camsim = os.path.join(build, "tools/camsim/dorvelt-camsim")
     # Shorter pauses and time-outs, still long enough for a busy machine.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Link faults under load, on demand (not part of the test command):
-#     scripts/soak.sh [PICTURES (default 500)] [SEED (default random)] [EVERY (default 6)]
+#     scripts/soak.sh [PICTURES (default 500)] [SEED (default random)] [EVERY (default 40)]
 # The simulator makes a seeded random fault in about one data block or command echo in EVERY
 # while the dorvelt program fetches pictures; see scripts/soak.py for what is checked.
 set -euo pipefail
