@@ -182,9 +182,15 @@ SourceResult CameraPhotoSource::ReceiveBlock(std::size_t* length, uint32_t timeo
             if (r == kSourceOk) *length = n;
             return r;
         }
+        // A block that fails twice is not taken as good. It is not refused a second time
+        // either: the camera would send it again, and its bytes would meet the enquiry that
+        // takes the line back to 9600 baud. Unanswered, the camera gives the transfer up at
+        // that enquiry.
+        if (reception == kBlockReceptions) {
+            port_.Purge();
+            return ProtocolError();
+        }
         if (SourceResult r = SendControlByte(kRej)) return r;
-        // A block that fails twice is not taken as good.
-        if (reception == kBlockReceptions) return ProtocolError();
     }
 }
 

@@ -5,10 +5,12 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "platform/scoped_temp_dir.h"
+#include "twain/containers.h"
 #include "twain/twain_types.h"
 
 namespace {
@@ -33,8 +35,10 @@ constexpr Operation kOperations[] = {
     {DG_CONTROL, DAT_XFERGROUP, MSG_GET},         {DG_IMAGE, DAT_JPEGCOMPRESSION, MSG_GET},
 };
 
-// Room for any record the source reads or writes, so a call never runs off its end.
-constexpr size_t kRecordRoom = 1024;
+// Room for any record the source reads or writes, so a call never runs off its end: an
+// application's container is read as far as its own count says, up to the cap on that count.
+constexpr size_t kRecordRoom = 8192;
+static_assert(kRecordRoom >= offsetof(TW_ENUMERATION, ItemList) + 4 * kMaxContainerItems);
 
 }  // namespace
 
@@ -74,8 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (op.dat == DAT_IMAGEMEMXFER) {
             auto* xfer = reinterpret_cast<TW_IMAGEMEMXFER*>(record);
             xfer->Memory.TheMem = record + sizeof(TW_IMAGEMEMXFER);
-            xfer->Memory.Length = std::min<TW_UINT32>(xfer->Memory.Length,
-                                                      kRecordRoom - sizeof(TW_IMAGEMEMXFER));
+            const TW_UINT32 stated = xfer->Memory.Length;  // a packed field: copied, not bound
+            xfer->Memory.Length =
+                std::min<TW_UINT32>(stated, kRecordRoom - sizeof(TW_IMAGEMEMXFER));
         }
         gEntry(&app, op.dg, op.dat, op.msg, argument);
         // What the source answered with is the application's to free.

@@ -162,6 +162,20 @@ TEST_F(CamsimLinkTest, BadBlocksAreRepeatedOnceOrRefused) {
     }
 }
 
+TEST_F(CamsimLinkTest, AFailedTransferAtSpeedStillEndsAt9600Baud) {
+    // Once at the raised speed: a block refused twice, then the way back to 9600 baud.
+    ASSERT_NO_FATAL_FAILURE(
+        StartIdentifiedLink(&camera_, &link_, {"--fault", "block-checksum=2"}, RandomBytes(1000)));
+    link_.SetSpeedSetting(5);
+    std::vector<uint8_t> got;
+    ExpectOutcome(link_, link_.FetchData(&got), {kSourceFailed, kCameraProtocolError});
+    EXPECT_EQ(link_.Identify(), kSourceOk);
+    camera_.Stop();
+    auto speeds = camera_.Lines({"speed"});
+    ASSERT_FALSE(speeds.empty());
+    EXPECT_EQ(speeds.back(), "speed 9600");
+}
+
 TEST_F(CamsimLinkTest, CollectionHoldsExactlyOneMebibyte) {
     std::vector<uint8_t> data = RandomBytes(CameraPhotoSource::kCollectionCapacity);
     ASSERT_NO_FATAL_FAILURE(StartIdentifiedLink(&camera_, &link_, {}, data));

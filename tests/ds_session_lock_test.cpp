@@ -2,6 +2,10 @@
 // has it open, and a holder that dies releases it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "tests/loaded_source.h"
@@ -53,6 +57,24 @@ TEST_F(DsSessionLockTest, KilledHolderDoesNotLockEveryoneOut) {
     EXPECT_EQ(Open(), TWRC_FAILURE);
     EXPECT_EQ(Status(), TWCC_MAXCONNECTIONS);
     holder.Kill();
+    EXPECT_EQ(Open(), TWRC_SUCCESS);
+    EXPECT_EQ(Close(), TWRC_SUCCESS);
+}
+
+TEST_F(DsSessionLockTest, AFifoUnderTheLocksNameRefusesAtOnceInsteadOfHanging) {
+    // Another local user can leave one in the shared folder; opening it blocking would wait
+    // for a writer that never comes.
+    const std::string& lock = PrivateSessionLock();
+    std::remove(lock.c_str());
+    ASSERT_EQ(mkfifo(lock.c_str(), 0666), 0);
+    alarm(20);
+    std::string refused = RunTwainhost({"open"});
+    EXPECT_NE(refused.find("MSG_OPENDS -> TWRC_FAILURE TWCC_MAXCONNECTIONS"), std::string::npos)
+        << refused;
+    EXPECT_EQ(Open(), TWRC_FAILURE);
+    EXPECT_EQ(Status(), TWCC_MAXCONNECTIONS);
+    alarm(0);
+    std::remove(lock.c_str());
     EXPECT_EQ(Open(), TWRC_SUCCESS);
     EXPECT_EQ(Close(), TWRC_SUCCESS);
 }

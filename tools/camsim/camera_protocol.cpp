@@ -135,14 +135,15 @@ void CameraProtocol::CollectCommand(uint8_t byte) {
         log_.Note("ignored %s", CommandText().c_str());
         return;
     }
-    if (Take(faults_.echoSilent)) {
+    const int randomFault = RandomFault(2);
+    if (Take(faults_.echoSilent) || randomFault == 1) {
         log_.Note("echo withheld");
         return;
     }
     unsigned sum = 0;
     for (uint8_t b : command_) sum += b;
     uint8_t echo = Complement(sum);
-    if (Take(faults_.echoWrong)) {
+    if (Take(faults_.echoWrong) || randomFault == 2) {
         log_.Note("echo wrong");
         echo = static_cast<uint8_t>(echo + 1);
     }
@@ -191,6 +192,33 @@ void CameraProtocol::SendBlock() {
     if (first && Take(faults_.blockChecksum)) checksum = static_cast<uint8_t>(checksum ^ 0x5A);
     block.push_back(checksum);
 
+    switch (RandomFault(4)) {
+        case 1:
+            log_.Note("random fault: checksum");
+            block.back() = static_cast<uint8_t>(block.back() ^ 0x5A);
+            break;
+        case 2: {
+            std::size_t at = random_() % block.size();
+            std::size_t lost = std::min<std::size_t>(1 + random_() % 3, block.size() - at);
+            log_.Note("random fault: %zu bytes lost", lost);
+            block.erase(block.begin() + long(at), block.begin() + long(at + lost));
+            break;
+        }
+        case 3:
+            log_.Note("random fault: silence");
+            state_ = State::kSending;
+            return;
+        case 4: {
+            std::size_t part = random_() % block.size();
+            log_.Note("random fault: cut off after %zu of %zu bytes", part, block.size());
+            line_.Send(block.data(), part);
+            state_ = State::kIdle;
+            return;
+        }
+        default:
+            break;
+    }
+
     if (faults_.cutOffAfter >= 0 &&
         transferred_ + block.size() > std::size_t(faults_.cutOffAfter)) {
         std::size_t part = std::size_t(faults_.cutOffAfter) - transferred_;
@@ -203,6 +231,11 @@ void CameraProtocol::SendBlock() {
     line_.Send(block.data(), block.size());
     transferred_ += block.size();
     state_ = State::kSending;
+}
+
+int CameraProtocol::RandomFault(int kinds) {
+    if (faults_.randomSeed < 0 || random_() % unsigned(faults_.randomEvery) != 0) return 0;
+    return 1 + int(random_() % unsigned(kinds));
 }
 
 void CameraProtocol::Acknowledged(uint8_t byte) {

@@ -4,6 +4,7 @@
 // one. What a command means is the command table's business.
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ class CameraProtocol {
 public:
     CameraProtocol(CameraContent& content, Faults& faults, SimLine& line, EventLog& log,
                    uint8_t trailer)
-        : content_(content), faults_(faults), line_(line), log_(log), trailer_(trailer) {}
+        : content_(content), faults_(faults), line_(line), log_(log), trailer_(trailer),
+          random_(static_cast<std::mt19937::result_type>(faults.randomSeed)) {}
 
     void OnByte(uint8_t byte);
 
@@ -29,6 +31,8 @@ private:
     void Accept();
     void SendBlock();
     void Acknowledged(uint8_t byte);
+    // With random faults on: whether this block or echo goes wrong, and which of `kinds` way.
+    int RandomFault(int kinds);
     std::string CommandText() const;
 
     CameraContent& content_;
@@ -46,4 +50,5 @@ private:
     std::size_t transferred_ = 0;  // bytes of this transfer sent so far
     int blockNumber_ = 0;
     bool endless_ = false;  // this transfer starts its data over instead of ending
+    std::mt19937 random_;
 };

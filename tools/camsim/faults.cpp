@@ -35,9 +35,14 @@ bool ParseFault(const std::string& text, Faults* faults) {
     std::string name = text.substr(0, equals);
     long count = 1;
     if (equals != std::string::npos && !ParseCount(text.substr(equals + 1), &count)) return false;
-    if (name == "cut-off") {
+    if (name == "cut-off" || name == "random") {
         if (equals == std::string::npos) return false;
-        faults->cutOffAfter = count;
+        (name == "random" ? faults->randomSeed : faults->cutOffAfter) = count;
+        return true;
+    }
+    if (name == "random-every") {
+        if (count < 1) return false;
+        faults->randomEvery = static_cast<int>(count);
         return true;
     }
     for (const FaultName& f : kCountedFaults) {
@@ -52,5 +57,5 @@ bool ParseFault(const std::string& text, Faults* faults) {
 std::string FaultNames() {
     std::string names;
     for (const FaultName& f : kCountedFaults) names += std::string(f.name) + "[=count], ";
-    return names + "cut-off=bytes";
+    return names + "cut-off=bytes, random=seed, random-every=n";
 }

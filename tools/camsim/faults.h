@@ -13,9 +13,14 @@ struct Faults {
     int blockLength = 0;      // first blocks that claim, and carry, 129 data bytes
     int endless = 0;          // transfers that never send their empty end block
     long cutOffAfter = -1;    // bytes of a transfer after which the camera falls silent; -1 never
+    // Random faults for soak runs: with a seed set, about one data block or command echo in
+    // `randomEvery` goes wrong in one of the ways a bad cable or a confused camera has.
+    long randomSeed = -1;
+    int randomEvery = 8;
 };
 
-// Reads "name" or "name=count" (for cut-off, "cut-off=bytes"); false for anything else.
+// Reads "name" or "name=count" (for cut-off, "cut-off=bytes"; for random, "random=seed" and
+// "random-every=n"); false for anything else.
 bool ParseFault(const std::string& text, Faults* faults);
 // The names ParseFault knows, for the usage text.
 std::string FaultNames();

@@ -74,6 +74,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     log.Note("ready on %s, model %02X, up to %u baud", line.DevicePath().c_str(),
              options.content.Model(), options.content.highestBaud);
+    if (options.faults.randomSeed >= 0)
+        log.Note("random faults, seed %ld, about one in %d", options.faults.randomSeed,
+                 options.faults.randomEvery);
 
     CameraProtocol protocol(options.content, options.faults, line, log, options.trailer);
     int status = 0;
