@@ -3,6 +3,7 @@
 // carrying the record or capability container the application would pass.
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -46,6 +47,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static ScopedTempDir dir("dorvelt_fuzz_twain");
     setenv("DORVELT_SESSION_LOCK", dir.Path("session.lock").c_str(), 1);
     setenv("XDG_CONFIG_HOME", dir.Dir().c_str(), 1);
+    // A transfer file the input names is created where the fuzzer can do no harm: names are
+    // made relative below, and relative names land here.
+    if (chdir(dir.Dir().c_str()) != 0) return 1;
     void* library = dlopen(DORVELT_DS_PATH, RTLD_NOW | RTLD_LOCAL);
     if (!library) return 1;
     gEntry = reinterpret_cast<DSENTRYPROC>(dlsym(library, "DS_Entry"));
@@ -71,6 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         data += 7 + length;
         size -= 7 + length;
 
+        // The source creates the file an application names; keep every name inside the
+        // private folder, whatever the input says.
+        if (op.dat == DAT_SETUPFILEXFER && op.msg == MSG_SET) {
+            auto* setup = reinterpret_cast<TW_SETUPFILEXFER*>(record);
+            std::replace(std::begin(setup->FileName), std::end(setup->FileName), '/', '_');
+        }
         TW_MEMREF argument = record;
         TW_CAPABILITY cap{capability, conType, record};
         if (op.dat == DAT_CAPABILITY) argument = &cap;
