@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "camera/camera_messages.h"
-#include "camera/camera_models.h"
+#include "camera/camera_dialect.h"
 #include "camera/camera_photo_source.h"
 #include "common/name_list.h"
 #include "docfile/npx_file.h"
@@ -45,18 +45,6 @@ int Failure(PhotoSource& source, SourceResult result) {
     }
     PrintError(SourceFailureText(result, error));
     return kExitFailed;
-}
-
-const char* DialectName(uint8_t model) {
-    switch (DialectOf(model)) {
-        case Dialect::kX:
-            return "X";
-        case Dialect::kNamed:
-            return "named";
-        case Dialect::kPlain:
-            break;
-    }
-    return "plain";
 }
 
 std::string Hex(const uint8_t* bytes, std::size_t count) {
@@ -122,10 +110,10 @@ int Info(CameraSession& session) {
     if (r == kSourceOk) r = camera.GetPictureCount(count);
     if (r != kSourceOk) return Failure(camera, r);
     const uint8_t model = info.identity[1];
-    std::printf("Model byte:      0x%02X (%s dialect)\n", model, DialectName(model));
+    std::printf("Model byte:      0x%02X (%s dialect)\n", model, DialectFor(info.identity[0], model).name);
     std::printf("Identity:        %s\n", Hex(info.identity, sizeof info.identity).c_str());
     std::printf("Pictures:        %u\n", count);
-    if (model >= kFirstFactsModel)
+    if (ReadsFacts(model))
         std::printf("Facts:           %s\n", Hex(info.facts, sizeof info.facts).c_str());
     else
         std::printf("Facts:           none (model without facts)\n");
