@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "camera/camera_dialect.h"
@@ -50,8 +51,15 @@ public:
     // Only models 0xA0 and 0xB1 have folders; 0xA0 then reads the folder's name list again.
     virtual SourceResult ChangeFolder(const char* name);
 
-    // Opens the link on one port, 1 to 4; Connect tries the ports through it.
+    // A device path in place of the port setting; empty for the port setting again.
+    void SetDevicePath(std::string path) { devicePath_ = std::move(path); }
+    // The devices the last Connect tried, in order, and the one the camera answered on.
+    const std::vector<std::string>& TriedDevices() const { return triedDevices_; }
+    const std::string& ConnectedDevice() const { return link_.Port().DevicePath(); }
+
+    // Opens the link on one port, 1 to 4, or on a device; Connect tries them through it.
     SourceResult OpenSequence(int port);
+    SourceResult OpenSequence(const std::string& device);
     // Takes the camera's identity as the open sequence learns it: the model byte picks the
     // dialect of every later command. A session replayed without the sequence starts here.
     void TakeIdentity(const uint8_t (&identity)[4]);
@@ -63,6 +71,9 @@ public:
 
 private:
     SourceResult Refused() { return link_.Fail(kCameraRefused); }
+    void Forget();
+    // The camera's identity, its play mode and what its model has to tell, on an open port.
+    SourceResult Greet();
     SourceResult ReadFolderState();
     // The command letters, any bytes between, then the picture's key as the dialect names
     // it; refused when the key cannot name that picture.
@@ -80,6 +91,8 @@ private:
 
     int32_t portSetting_ = 0;  // 0 Auto Detect, 1 to 4 COM1 to COM4
     int32_t speedSetting_ = 0;  // 0 picks the fastest speed both sides manage
+    std::string devicePath_;
+    std::vector<std::string> triedDevices_;
     uint8_t identity_[4] = {};  // byte 0 picks the picture command, byte 1 is the model byte
     CameraDialect dialect_ = DialectFor(0, 0);
     uint8_t facts_[8] = {};

@@ -5,6 +5,8 @@
 
 #include "camera/camera_photo_source.h"
 #include "camera/picture_names.h"
+#include "platform/serial_device.h"
+#include "platform/serial_discovery.h"
 
 namespace {
 
@@ -55,11 +57,23 @@ void CameraPhotoSource::TakeIdentity(const uint8_t (&identity)[4]) {
 
 SourceResult CameraPhotoSource::Connect() {
     Disconnect();
-    int first = portSetting_ == 0 ? kFirstPort : portSetting_;
-    int last = portSetting_ == 0 ? kLastPort : portSetting_;
-    if (first >= kFirstPort && last <= kLastPort) {
-        for (int port = first; port <= last; ++port)
-            if (OpenSequence(port) == kSourceOk) return kSourceOk;
+    triedDevices_.clear();
+    if (!devicePath_.empty()) {
+        if (OpenSequence(devicePath_) == kSourceOk) return kSourceOk;
+    } else {
+        int first = portSetting_ == 0 ? kFirstPort : portSetting_;
+        int last = portSetting_ == 0 ? kLastPort : portSetting_;
+        if (first >= kFirstPort && last <= kLastPort) {
+            for (int port = first; port <= last; ++port)
+                if (OpenSequence(port) == kSourceOk) return kSourceOk;
+        }
+        // Cameras reach today's computers through USB serial adapters; a line another
+        // program holds is left alone.
+        if (portSetting_ == 0) {
+            for (const std::string& device : UsbSerialDevices())
+                if (!SerialDeviceHeldElsewhere(device) && OpenSequence(device) == kSourceOk)
+                    return kSourceOk;
+        }
     }
     // Whatever stopped the last port, the user is asked to check the camera and its cable.
     Disconnect();
@@ -76,15 +90,33 @@ SourceResult CameraPhotoSource::Disconnect() {
     return link_.PortResult(s);
 }
 
-SourceResult CameraPhotoSource::OpenSequence(int port) {
+void CameraPhotoSource::Forget() {
     // Nothing learnt from a camera met before carries over to this one.
     TakeIdentity({0, 0, 0, 0});
     std::memset(facts_, 0, sizeof facts_);
     std::memset(folderName_, 0, sizeof folderName_);
     informationBlock_.reset();
     nameList_.reset();
+}
 
+SourceResult CameraPhotoSource::OpenSequence(int port) {
+    Forget();
+    std::string path;
+    triedDevices_.push_back(ComDevicePath("COM" + std::to_string(port), &path)
+                                ? path
+                                : "COM" + std::to_string(port));
     if (PortStatus s = link_.Port().Open(port)) return link_.PortResult(s);
+    return Greet();
+}
+
+SourceResult CameraPhotoSource::OpenSequence(const std::string& device) {
+    Forget();
+    triedDevices_.push_back(device);
+    if (PortStatus s = link_.Port().OpenDevice(device)) return link_.PortResult(s);
+    return Greet();
+}
+
+SourceResult CameraPhotoSource::Greet() {
     if (SourceResult r = link_.Enquire()) return r;
     uint8_t identity[4];
     if (SourceResult r = link_.CommandWithReply(kIdentify, sizeof kIdentify, identity,
