@@ -10,8 +10,8 @@
 #include "codec/cam_transform.h"
 #include "codec/picture_data.h"
 #include "common/prompt_service.h"
-#include "tools/camsim/cam_encoder.h"
-#include "tools/camsim/test_scene.h"
+#include "codec/cam_encoder.h"
+#include "codec/test_scene.h"
 
 namespace {
 

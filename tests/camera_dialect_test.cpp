@@ -12,9 +12,9 @@
 #include "common/progress.h"
 #include "docfile/test_peers.h"
 #include "tests/camera_session.h"
-#include "tools/camsim/headed_jpeg_scan.h"
+#include "codec/headed_jpeg_scan.h"
 #include "tools/camsim/picture_store.h"
-#include "tools/camsim/test_scene.h"
+#include "codec/test_scene.h"
 
 namespace {
 
