@@ -11,6 +11,8 @@ packages=(
     libbenchmark-dev
     # independent readers the tests compare against
     python3-pil libjpeg-turbo-progs libtiff-tools
+    # the Debian package's dependencies (scripts/check-deb.sh)
+    dpkg-dev
 )
 
 missing=()
