@@ -11,8 +11,7 @@ NPXDocumentFile* NewBmpDocFile() { return new (std::nothrow) NPXBMPImageDocFile;
 NPXDocumentFile* NewJpegDocFile() { return new (std::nothrow) NPXJPEGImageDocFile; }
 
 void RegisterDocumentFormats() {
-    // The list's order is the camera file, JPEG, TIFF, BMP: files that match no extension are
-    // tried in it.
+    // Files that match no extension are tried in the list's order: JPEG, then BMP.
     RegisterDocFileType(NewJpegDocFile, kJpegTypeCode, kJpegDescription, kJpegExtension);
     RegisterDocFileType(NewBmpDocFile, kBmpTypeCode, kBmpDescription, kBmpExtension);
 }
