@@ -1,7 +1,7 @@
 #include "ds/np_ds_app.h"
 
+#include "codec/all_formats.h"
 #include "docfile/doc_file_types.h"
-#include "docfile/standard_formats.h"
 #include "resources/string_table.h"
 
 namespace {
@@ -12,11 +12,13 @@ NPDSApp gApp;
 
 NPDSApp& TheApp() { return gApp; }
 
-// The source is made before the window host it refers to; it only keeps the reference.
+// Without a window host module the source runs windowless: every enable is refused.
 NPDSApp::NPDSApp()
-    : source_(static_cast<NPDSWindowHost&>(windowHost_)),
+    : hostModule_(&source_),
+      source_(hostModule_.Host() ? *hostModule_.Host()
+                                 : static_cast<NPDSWindowHost&>(windowless_)),
       sessionLock_(SessionLockPath()),
-      session_(source_, windowHost_, sessionLock_),
+      session_(source_, windowless_, sessionLock_),
       dispatcher_(session_, source_) {
     InitInstance();
 }
@@ -24,7 +26,7 @@ NPDSApp::NPDSApp()
 NPDSApp::~NPDSApp() { ClearDocFileTypes(); }
 
 void NPDSApp::InitInstance() {
-    RegisterDocumentFormats();
+    RegisterAllDocumentFormats();
     session_.ownIdentity = MakeSourceIdentity(
         LoadResourceString(kIdsVersionInfo), LoadResourceString(kIdsManufacturer),
         LoadResourceString(kIdsProductFamily), LoadResourceString(kIdsProductName));

@@ -1,6 +1,7 @@
 #pragma once
 // The library's single application object, made when the library is loaded: it owns the
 // source object, the window side and the session, and answers DS_Entry.
+#include "ds/window_host_module.h"
 #include "ds/windowless_host.h"
 #include "platform/session_lock.h"
 #include "twain/dispatch.h"
@@ -21,8 +22,9 @@ private:
     // Start-up work that needs the members in place.
     void InitInstance();
 
+    WindowlessHost windowless_;
+    WindowHostModule hostModule_;
     NPDataSource source_;
-    WindowlessHost windowHost_;
     SessionLock sessionLock_;
     TwainSession session_;
     TwainDispatcher dispatcher_;

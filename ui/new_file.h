@@ -42,6 +42,9 @@ public:
     int PublishNumberedFreeFor(std::string_view prefix, std::string_view extension,
                                const std::vector<std::string>& alsoFreeFor, int firstNumber,
                                int lastNumber, std::string& name, int& number);
+    // Closes the file and gives it the name `path` unless something of that name exists.
+    // Returns 0 or the platform's error number (EEXIST when the name is taken).
+    int Publish(const std::string& path);
 
 private:
     std::string folder_;

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "docfile/standard_formats.h"
+#include "codec/all_formats.h"
+#include "codec/colour_correction.h"
 #include "tools/dorvelt/camera_commands.h"
 #include "tools/dorvelt/command_line.h"
+#include "tools/dorvelt/convert_command.h"
 #include "tools/dorvelt/demo.h"
 #include "tools/dorvelt/terminal_progress.h"
 
@@ -22,7 +24,11 @@ int main(int argc, char** argv) {
         std::fputs(HelpText(line.command).c_str(), stdout);
         return kExitOk;
     }
-    RegisterDocumentFormats();
+    RegisterAllDocumentFormats();
+    if (line.correction) {
+        OverrideColorCorrection(*line.correction ? CorrectionChoice::kOn : CorrectionChoice::kOff);
+    }
+    if (line.command == "convert") return RunConvert(line);
     InstallInterruptHandler();
     if (line.command == "demo") return RunDemo(line);
     return RunCameraCommand(line);
