@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "tests/camsim_process.h"
-#include "tests/link_probe.h"
+#include "tests/link_exchanges.h"
 
 namespace {
 
@@ -34,10 +34,10 @@ bool StartCamera(CamsimProcess* camera, benchmark::State& state) {
 }
 
 // The camera and the link to it at 9600 baud, its model known.
-bool ConnectLink(CamsimProcess* camera, LinkProbe* link, benchmark::State& state) {
+bool ConnectLink(CamsimProcess* camera, CameraLink* link, benchmark::State& state) {
     if (!StartCamera(camera, state)) return false;
     setenv("DORVELT_COM1", camera->DevicePath().c_str(), 1);
-    if (link->Port().Open(1) == kPortOk && link->Identify() == kSourceOk) return true;
+    if (link->Port().Open(1) == kPortOk && Identify(*link) == kSourceOk) return true;
     state.SkipWithError("no link to the camera");
     return false;
 }
@@ -55,13 +55,13 @@ void Report(benchmark::State& state, double seconds, std::size_t bytes) {
 // The whole data command: speed raised, data, speed back to 9600.
 void TransferCommand115200(benchmark::State& state) {
     CamsimProcess camera;
-    LinkProbe link;
+    CameraLink link;
     if (!ConnectLink(&camera, &link, state)) return;
     link.SetSpeedSetting(5);
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         std::vector<uint8_t> got;
-        SourceResult r = link.FetchData(&got);
+        SourceResult r = FetchData(link, &got);
         double seconds = SecondsSince(start);
         if (r != kSourceOk || got.size() != kPayload) state.SkipWithError("transfer failed");
         Report(state, seconds, got.size());
@@ -72,7 +72,7 @@ BENCHMARK(TransferCommand115200)->Iterations(1)->UseManualTime()->Unit(benchmark
 // The data blocks alone, the line already at 115200 baud.
 void DataBlocks115200(benchmark::State& state) {
     CamsimProcess camera;
-    LinkProbe link;
+    CameraLink link;
     if (!ConnectLink(&camera, &link, state)) return;
     if (link.SetLinkSpeed(5) != kSourceOk) state.SkipWithError("no 115200 baud");
     static const uint8_t kCommand[] = {'M', 'G'};
@@ -81,11 +81,11 @@ void DataBlocks115200(benchmark::State& state) {
         link.SendCommand(kCommand, 2);
         auto start = std::chrono::steady_clock::now();
         link.Port().WriteBlock(&kStart, 1);
-        MemoryBlock block = nullptr;
+        UniqueBlock block;
         SourceResult r = link.ReceiveData(&block, 5000, nullptr);
         double seconds = SecondsSince(start);
-        if (r != kSourceOk || BlockSize(block) != kPayload) state.SkipWithError("transfer failed");
-        FreeBlock(block);
+        if (r != kSourceOk || BlockSize(block.get()) != kPayload)
+            state.SkipWithError("transfer failed");
         Report(state, seconds, kPayload);
     }
 }

@@ -9,9 +9,9 @@
 #include <jpeglib.h>
 
 #include "codec/picture_codec.h"
-#include "tools/camsim/cam_encoder.h"
-#include "tools/camsim/headed_jpeg_scan.h"
-#include "tools/camsim/test_scene.h"
+#include "codec/cam_encoder.h"
+#include "codec/headed_jpeg_scan.h"
+#include "codec/test_scene.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "docfile/memory_file.h"
 #include "platform/scoped_temp_dir.h"
 #include "raster/dib_raster.h"
-#include "tools/camsim/headed_jpeg_scan.h"
+#include "codec/headed_jpeg_scan.h"
 #include "bench/ratio_reporter.h"
 
 namespace {

@@ -27,6 +27,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "codec/all_formats.h"
+#include "codec/cam_file_builder.h"
 #include "codec/photo_image_doc_file.h"
 #include "docfile/bmp_doc_file.h"
 #include "docfile/disk_file.h"
@@ -35,7 +36,6 @@
 #include "raster/dib_raster.h"
 #include "raster/image_copy.h"
 #include "raster/scaled_view.h"
-#include "tools/camsim/cam_file_builder.h"
 #include "ui/folder_photo_source.h"
 #include "ui/photo_item.h"
 

@@ -9,19 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "camera/camera_photo_source.h"
+#include "camera/camera_link.h"
 #include "platform/pseudo_terminal.h"
 
 namespace {
-
-class LinkProbe : public CameraPhotoSource {
-public:
-    using CameraPhotoSource::MapPortStatus;
-    using CameraPhotoSource::SetLinkSpeed;
-    void SetModel(uint8_t model) { identity_[1] = model; }
-    CameraSerialPort& Port() { return port_; }
-    uint32_t Error() const { return cameraError_; }
-};
 
 struct MapCase {
     PortStatus status;
@@ -38,11 +29,11 @@ TEST(MapPortStatusTest, EachPortStatusBecomesAResultAndCameraError) {
         {kPortStringTooLong, kSourceFailed, kCameraProtocolError},
     };
     for (const MapCase& c : cases) {
-        LinkProbe link;
+        CameraLink link;
         EXPECT_EQ(link.MapPortStatus(c.status, EIO), c.result) << c.status;
         EXPECT_EQ(link.Error(), c.error) << c.status;
     }
-    LinkProbe link;
+    CameraLink link;
     EXPECT_EQ(link.MapPortStatus(kPortOk, EIO), kSourceOk);
     EXPECT_EQ(link.Error(), 0u);
 }
@@ -141,7 +132,7 @@ TEST(SetLinkSpeedTest, TellsTheCameraThenFollowsWithThePort) {
         setenv("DORVELT_COM1", pty.slavePath.c_str(), 1);
         SetSerialSpeedLimit(c.portLimit);
         {
-            LinkProbe link;
+            CameraLink link;
             link.SetModel(c.model);
             ASSERT_EQ(link.Port().Open(1), kPortOk);
             AcceptingCamera camera(pty);

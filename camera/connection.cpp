@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "camera/camera_models.h"
 #include "camera/camera_photo_source.h"
 #include "camera/picture_names.h"
+#include "platform/serial_device.h"
+#include "platform/serial_discovery.h"
 
 namespace {
 
 constexpr int kFirstPort = 1;
 constexpr int kLastPort = 4;
-constexpr uint32_t kReplyTimeoutMs = 2000;
 constexpr uint32_t kAfterOpenMs = 300;    // the camera settles after "DO"
 constexpr uint32_t kAfterCloseMs = 2000;  // and after "QR"
 constexpr uint8_t kPlayModeBit = 0x40;    // in the second byte of the "DS" reply
@@ -38,6 +38,7 @@ SourceResult CameraPhotoSource::SetConnection(const void* settings, std::size_t 
     std::memcpy(&s, settings, sizeof s);
     portSetting_ = s.port;
     speedSetting_ = s.speed;
+    link_.SetSpeedSetting(s.speed);
     return kSourceOk;
 }
 
@@ -48,114 +49,150 @@ SourceResult CameraPhotoSource::GetConnection(void* settings, std::size_t size) 
     return kSourceOk;
 }
 
+void CameraPhotoSource::TakeIdentity(const uint8_t (&identity)[4]) {
+    std::memcpy(identity_, identity, sizeof identity_);
+    dialect_ = DialectFor(identity_[0], identity_[1]);
+    link_.SetModel(identity_[1]);
+}
+
 SourceResult CameraPhotoSource::Connect() {
     Disconnect();
-    int first = portSetting_ == 0 ? kFirstPort : portSetting_;
-    int last = portSetting_ == 0 ? kLastPort : portSetting_;
-    if (first >= kFirstPort && last <= kLastPort) {
-        for (int port = first; port <= last; ++port)
-            if (OpenSequence(port) == kSourceOk) return kSourceOk;
+    triedDevices_.clear();
+    if (!devicePath_.empty()) {
+        if (OpenSequence(devicePath_) == kSourceOk) return kSourceOk;
+    } else {
+        int first = portSetting_ == 0 ? kFirstPort : portSetting_;
+        int last = portSetting_ == 0 ? kLastPort : portSetting_;
+        if (first >= kFirstPort && last <= kLastPort) {
+            for (int port = first; port <= last; ++port)
+                if (OpenSequence(port) == kSourceOk) return kSourceOk;
+        }
+        // Cameras reach today's computers through USB serial adapters; a line another
+        // program holds is left alone.
+        if (portSetting_ == 0) {
+            for (const std::string& device : UsbSerialDevices())
+                if (!SerialDeviceHeldElsewhere(device) && OpenSequence(device) == kSourceOk)
+                    return kSourceOk;
+        }
     }
     // Whatever stopped the last port, the user is asked to check the camera and its cable.
     Disconnect();
-    cameraError_ = kCameraNotFound;
-    return kSourceFailed;
+    return link_.Fail(kCameraNotFound);
 }
 
 SourceResult CameraPhotoSource::Disconnect() {
-    if (linkFlag_) {
-        SendCommand(kCloseLink, sizeof kCloseLink);
-        port_.Delay(kAfterCloseMs);
-        linkFlag_ = 0;
+    if (linkOpened_) {
+        link_.SendCommand(kCloseLink, sizeof kCloseLink);
+        link_.Port().Delay(kAfterCloseMs);
+        linkOpened_ = false;
     }
-    PortStatus s = port_.Close();
-    return s == kPortOk ? kSourceOk : PortFailure(s);
+    PortStatus s = link_.Port().Close();
+    return link_.PortResult(s);
 }
 
-SourceResult CameraPhotoSource::OpenSequence(int port) {
+void CameraPhotoSource::Forget() {
     // Nothing learnt from a camera met before carries over to this one.
-    std::memset(identity_, 0, sizeof identity_);
+    TakeIdentity({0, 0, 0, 0});
     std::memset(facts_, 0, sizeof facts_);
     std::memset(folderName_, 0, sizeof folderName_);
     informationBlock_.reset();
     nameList_.reset();
+}
 
-    if (PortStatus s = port_.Open(port)) return PortFailure(s);
-    if (SourceResult r = Enquire()) return r;
-    if (SourceResult r =
-            CommandWithReply(kIdentify, sizeof kIdentify, identity_, sizeof identity_,
-                             kReplyTimeoutMs))
+SourceResult CameraPhotoSource::OpenSequence(int port) {
+    Forget();
+    std::string path;
+    triedDevices_.push_back(ComDevicePath("COM" + std::to_string(port), &path)
+                                ? path
+                                : "COM" + std::to_string(port));
+    if (PortStatus s = link_.Port().Open(port)) return link_.PortResult(s);
+    return Greet();
+}
+
+SourceResult CameraPhotoSource::OpenSequence(const std::string& device) {
+    Forget();
+    triedDevices_.push_back(device);
+    if (PortStatus s = link_.Port().OpenDevice(device)) return link_.PortResult(s);
+    return Greet();
+}
+
+SourceResult CameraPhotoSource::Greet() {
+    if (SourceResult r = link_.Enquire()) return r;
+    uint8_t identity[4];
+    if (SourceResult r = link_.CommandWithReply(kIdentify, sizeof kIdentify, identity,
+                                                sizeof identity, kCameraReplyTimeoutMs))
         return r;
+    TakeIdentity(identity);
+    const uint8_t model = identity_[1];
 
     bool playMode;
-    if (ModelByte() < kFirstFactsModel) {
+    if (!ReadsFacts(model)) {
         uint8_t status[2];
-        if (SourceResult r = CommandWithReply(kStatusOfOlderModels, sizeof kStatusOfOlderModels,
-                                              status, sizeof status, kReplyTimeoutMs))
+        if (SourceResult r = link_.CommandWithReply(kStatusOfOlderModels, sizeof kStatusOfOlderModels,
+                                              status, sizeof status, kCameraReplyTimeoutMs))
             return r;
         playMode = (status[1] & kPlayModeBit) != 0;
     } else {
         uint8_t mode;
         if (SourceResult r =
-                CommandWithReply(kPlayMode, sizeof kPlayMode, &mode, 1, kReplyTimeoutMs))
+                link_.CommandWithReply(kPlayMode, sizeof kPlayMode, &mode, 1, kCameraReplyTimeoutMs))
             return r;
         playMode = mode != 0;
     }
     if (!playMode) {
-        SendCommand(kCloseLink, sizeof kCloseLink);
-        cameraError_ = kCameraNotInPlayMode;
-        return kSourceFailed;
+        link_.SendCommand(kCloseLink, sizeof kCloseLink);
+        return link_.Fail(kCameraNotInPlayMode);
     }
 
-    if (ModelByte() >= kFirstFactsModel) {
+    if (ReadsFacts(model)) {
         if (SourceResult r =
-                CommandWithReply(kFacts, sizeof kFacts, facts_, sizeof facts_, kReplyTimeoutMs))
+                link_.CommandWithReply(kFacts, sizeof kFacts, facts_, sizeof facts_, kCameraReplyTimeoutMs))
             return r;
         uint8_t unused;
-        if (SourceResult r = CommandWithReply(kNp, sizeof kNp, &unused, 1, kReplyTimeoutMs))
+        if (SourceResult r = link_.CommandWithReply(kNp, sizeof kNp, &unused, 1, kCameraReplyTimeoutMs))
             return r;
-        if (HasFolders(ModelByte())) {
+        if (dialect_.hasFolders) {
             uint8_t count[2];
             // A camera without the folder commands works as it is, without them; it never
             // hears "DO", so the close sends no "QR" either.
-            if (CommandWithReply(kFolderCount, sizeof kFolderCount, count, sizeof count,
-                                 kReplyTimeoutMs) != kSourceOk) {
-                cameraError_ = kCameraNoError;
+            if (link_.CommandWithReply(kFolderCount, sizeof kFolderCount, count, sizeof count,
+                                 kCameraReplyTimeoutMs) != kSourceOk) {
+                link_.SetError(kCameraNoError);
                 return kSourceOk;
             }
             if (SourceResult r = ReadFolderState()) return r;
         }
     }
 
-    SourceResult r = SendCommand(kOpenLink, sizeof kOpenLink);
-    port_.Delay(kAfterOpenMs);
-    linkFlag_ = 1;
+    SourceResult r = link_.SendCommand(kOpenLink, sizeof kOpenLink);
+    link_.Port().Delay(kAfterOpenMs);
+    linkOpened_ = true;
     return r;
 }
 
 // The camera's folders, its current folder and, for the named dialect, its picture names.
 SourceResult CameraPhotoSource::ReadFolderState() {
-    MemoryBlock block = nullptr;
-    if (SourceResult r =
-            TransferCommand(kFolderList, sizeof kFolderList, &block, kReplyTimeoutMs, nullptr))
+    if (SourceResult r = link_.TransferCommand(kFolderList, sizeof kFolderList, &informationBlock_,
+                                               kCameraReplyTimeoutMs, nullptr))
         return r;
-    informationBlock_.reset(block);
 
     uint8_t folder[kLongestFolderReply];
-    if (SourceResult r = CommandWithString(kCurrentFolder, sizeof kCurrentFolder, folder,
-                                           sizeof folder, kReplyTimeoutMs))
+    if (SourceResult r = link_.CommandWithString(kCurrentFolder, sizeof kCurrentFolder, folder,
+                                           sizeof folder, kCameraReplyTimeoutMs))
         return r;
     std::size_t length = strnlen(reinterpret_cast<const char*>(folder), sizeof folder);
     length = std::min(length, kFolderNameCapacity - 1);
     std::memcpy(folderName_, folder, length);
     folderName_[length] = '\0';
 
-    if (ModelByte() != kModelNamed) return kSourceOk;
-    if (SourceResult r =
-            TransferCommand(kNameList, sizeof kNameList, &block, kReplyTimeoutMs, nullptr))
-        return r;
-    nameList_.reset(block);
-    RenumberNameList(static_cast<char*>(LockBlock(block)), BlockSize(block));
-    UnlockBlock(block);
+    if (!dialect_.readsNameList) return kSourceOk;
+    if (SourceResult r = FetchNameList()) return r;
+    RenumberNameList(static_cast<char*>(LockBlock(nameList_.get())), BlockSize(nameList_.get()));
+    UnlockBlock(nameList_.get());
     return kSourceOk;
+}
+
+SourceResult CameraPhotoSource::FetchNameList() {
+    return link_.TransferCommand(kNameList, sizeof kNameList, &nameList_, kCameraReplyTimeoutMs,
+                                 nullptr);
 }

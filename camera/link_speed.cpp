@@ -1,13 +1,14 @@
 // The line speed switch: the camera is told the new speed at the old one, given time to
 // switch, and then the port follows.
-#include "camera/camera_photo_source.h"
+#include "camera/camera_dialect.h"
+#include "camera/camera_link.h"
 
 namespace {
 
 struct LinkSpeed {
     uint32_t baud;
-    uint8_t upperCode;  // "CB", models up to 0x90; 0 where they have no such speed
-    uint8_t lowerCode;  // "cb", models above 0x90
+    uint8_t upperCode;  // "CB"; 0 where those models have no such speed
+    uint8_t lowerCode;  // "cb"
 };
 
 constexpr LinkSpeed kLinkSpeeds[] = {
@@ -16,14 +17,13 @@ constexpr LinkSpeed kLinkSpeeds[] = {
 };
 constexpr int kSpeedCount = 5;
 constexpr int kFastestUpperIndex = 4;
-constexpr uint8_t kLastUpperModel = 0x90;
 constexpr uint32_t kSpeedSettleMs = 200;
 
 }  // namespace
 
-SourceResult CameraPhotoSource::SetLinkSpeed(int index) {
+SourceResult CameraLink::SetLinkSpeed(int index) {
     index = index < 1 ? 1 : index > kSpeedCount ? kSpeedCount : index;
-    bool upper = ModelByte() <= kLastUpperModel;
+    bool upper = UsesUpperSpeedCodes(model_);
     if (upper && index > kFastestUpperIndex) index = kFastestUpperIndex;
     const LinkSpeed& speed = kLinkSpeeds[index - 1];
     uint8_t command[3] = {uint8_t(upper ? 'C' : 'c'), uint8_t(upper ? 'B' : 'b'),
@@ -32,7 +32,7 @@ SourceResult CameraPhotoSource::SetLinkSpeed(int index) {
     port_.Delay(kSpeedSettleMs);
     PortStatus s = port_.SetSpeed(speed.baud);
     if (s == kPortOk) return kSourceOk;
-    SourceResult r = MapPortStatus(s, port_.TakeLastError());
+    SourceResult r = PortResult(s);
     uint32_t refusal = cameraError_;
     // Send the camera back to 9600 baud, in its own dialect's code.
     command[2] = upper ? kLinkSpeeds[0].upperCode : kLinkSpeeds[0].lowerCode;

@@ -5,7 +5,6 @@
 #include <new>
 #include <vector>
 
-#include "camera/camera_models.h"
 #include "camera/camera_photo_source.h"
 #include "camera/picture_names.h"
 #include "codec/picture_codec.h"
@@ -17,7 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kReplyTimeoutMs = 2000;
 constexpr uint32_t kThumbnailTimeoutMs = 3000;
 constexpr uint32_t kPictureTimeoutMs = 5000;
 constexpr uint32_t kBeforeCommandMs = 200;  // the camera needs a moment between pictures
@@ -41,32 +39,16 @@ int ProgressUnits(uint32_t bytes) {
     return static_cast<int>(bytes / 100);
 }
 
-// Whether the plain dialect's one-byte field holds the index plus 1; a number that would wrap
+// Whether a picture number field of `limit` holds the index plus 1; a number that would wrap
 // asks about another picture, so it is refused instead.
-bool FitsOneByte(int32_t index) {
-    return index >= 0 && index + 1 <= UINT8_MAX;
+bool NumberFits(int32_t index, uint32_t limit) {
+    return index >= 0 && uint32_t(index) + 1 <= limit;
 }
 
-// The letters and a one-byte picture number (the index plus 1, as the plain dialect counts).
-std::vector<uint8_t> WithNumber(char a, char b, int32_t index) {
-    return {uint8_t(a), uint8_t(b), uint8_t(index + 1)};
-}
-
-// The letters, any bytes between, and a two-byte picture number, high byte first.
-std::vector<uint8_t> WithWideNumber(std::vector<uint8_t> command, int32_t index) {
-    uint8_t number[2];
-    WriteBe16(number, static_cast<uint16_t>(index + 1));
-    command.insert(command.end(), number, number + 2);
-    return command;
-}
-
-// The letters, the text and its terminating 0.
-std::vector<uint8_t> WithText(const char* letters, std::string_view text) {
-    std::vector<uint8_t> command(2 + text.size() + 1, 0);
-    std::memcpy(command.data(), letters, 2);
-    std::memcpy(command.data() + 2, text.data(), text.size());
-    return command;
-}
+constexpr uint8_t kFlagQuestion = 0x02;
+constexpr uint8_t kExtraQuestion = 0x05;
+constexpr uint8_t kExtraBits = 0xF0;
+constexpr uint8_t kLargePictureBit = 0x02;  // in the flag answer of dialects without "XK"
 
 // The new file goes to the caller only when it was written whole.
 SourceResult HandOver(std::unique_ptr<NPXMemoryFile> file, int written,
@@ -80,9 +62,7 @@ SourceResult HandOver(std::unique_ptr<NPXMemoryFile> file, int written,
 }  // namespace
 
 uint32_t CameraPhotoSource::TakeLastError() {
-    uint32_t error = cameraError_;
-    cameraError_ = kCameraNoError;
-    return error;
+    return link_.TakeError();
 }
 
 SourceResult CameraPhotoSource::GetInfo(CameraInfo& info) {
@@ -94,11 +74,6 @@ SourceResult CameraPhotoSource::GetInfo(CameraInfo& info) {
     return kSourceOk;
 }
 
-SourceResult CameraPhotoSource::Refused() {
-    cameraError_ = kCameraRefused;
-    return kSourceFailed;
-}
-
 bool CameraPhotoSource::PictureName(int32_t index, std::string* name) const {
     if (!nameList_ || index < 0) return false;
     auto names = SplitNameList(static_cast<const char*>(nameList_.get()), BlockSize(nameList_.get()));
@@ -107,132 +82,120 @@ bool CameraPhotoSource::PictureName(int32_t index, std::string* name) const {
     return true;
 }
 
-SourceResult CameraPhotoSource::GetPictureCount(uint16_t& count) {
-    Dialect dialect = DialectOf(ModelByte());
-    uint8_t command[2] = {'M', 'P'};
-    if (dialect == Dialect::kX) {
-        command[0] = 'X';
-    } else if (dialect == Dialect::kNamed) {
-        command[0] = 'C';
-        command[1] = 'F';
+SourceResult CameraPhotoSource::KeyedCommand(CommandLetters letters, std::vector<uint8_t> between,
+                                             PictureKey key, int32_t index,
+                                             std::vector<uint8_t>* command) const {
+    *command = {letters.first, letters.second};
+    command->insert(command->end(), between.begin(), between.end());
+    switch (key) {
+        case PictureKey::kOneByte:
+            if (!NumberFits(index, UINT8_MAX)) return kSourceFailed;
+            command->push_back(uint8_t(index + 1));
+            return kSourceOk;
+        case PictureKey::kTwoBytes: {
+            if (!NumberFits(index, UINT16_MAX)) return kSourceFailed;
+            uint8_t number[2];
+            WriteBe16(number, static_cast<uint16_t>(index + 1));
+            command->insert(command->end(), number, number + 2);
+            return kSourceOk;
+        }
+        case PictureKey::kName: {
+            std::string name;
+            if (!PictureName(index, &name)) return kSourceFailed;
+            command->insert(command->end(), name.begin(), name.end());
+            command->push_back(0);
+            return kSourceOk;
+        }
     }
-    // The plain dialect counts in one byte, the others in two, high byte first.
+    return kSourceFailed;
+}
+
+SourceResult CameraPhotoSource::PictureCommand(CommandLetters letters, bool keyed, int32_t index,
+                                               std::vector<uint8_t>* command) const {
+    if (keyed) return KeyedCommand(letters, {}, dialect_.pictureKey, index, command);
+    *command = {letters.first, letters.second};
+    return kSourceOk;
+}
+
+SourceResult CameraPhotoSource::Ask(const std::vector<uint8_t>& command, uint8_t* reply,
+                                    std::size_t count) {
+    return link_.CommandWithReply(command.data(), command.size(), reply, count,
+                                  kCameraReplyTimeoutMs);
+}
+
+SourceResult CameraPhotoSource::GetPictureCount(uint16_t& count) {
+    const std::vector<uint8_t> command = {dialect_.count.first, dialect_.count.second};
     uint8_t reply[2];
-    std::size_t replyCount = dialect == Dialect::kPlain ? 1 : 2;
-    if (SourceResult r = CommandWithReply(command, 2, reply, replyCount, kReplyTimeoutMs))
-        return r;
-    count = replyCount == 1 ? reply[0] : ReadBe16(reply);
+    if (SourceResult r = Ask(command, reply, dialect_.countReplyBytes)) return r;
+    count = dialect_.countReplyBytes == 1 ? reply[0] : ReadBe16(reply);
     return kSourceOk;
 }
 
 SourceResult CameraPhotoSource::GetPictureStatus(PictureStatus& status, int32_t index) {
     PictureStatus record;
-    port_.Delay(kBeforeCommandMs);
+    status = record;
+    link_.Port().Delay(kBeforeCommandMs);
     int32_t number = index;
-    if (DialectOf(ModelByte()) == Dialect::kNamed) {
+    // The named dialect asks by the picture's own number, which its name carries.
+    if (dialect_.pictureKey == PictureKey::kName) {
         std::string name;
-        if (!PictureName(index, &name)) {
-            status = record;
-            return Refused();
-        }
+        if (!PictureName(index, &name)) return Refused();
         number = PictureStatusNumber(name);
     }
-
-    SourceResult r = kSourceOk;
-    if (DialectOf(ModelByte()) == Dialect::kX) {
-        // What came before a failure is kept.
-        uint8_t reply;
-        auto ask = [&](std::vector<uint8_t> command) {
-            return CommandWithReply(command.data(), command.size(), &reply, 1, kReplyTimeoutMs);
-        };
-        if ((r = ask(WithWideNumber({'E', 'Y', 0x02}, number))) == kSourceOk) {
-            record.flag = reply;
-            if ((r = ask(WithWideNumber({'E', 'Y', 0x05}, number))) == kSourceOk) {
-                record.extra = reply & 0xF0;
-                if ((r = ask(WithWideNumber({'X', 'K'}, number))) == kSourceOk)
-                    record.kind = XKind(reply);
-            }
-        }
-        status = record;
-        return r;
-    }
-
-    if (!FitsOneByte(number)) {
-        status = PictureStatus{};
+    const PictureKey key =
+        dialect_.pictureKey == PictureKey::kTwoBytes ? PictureKey::kTwoBytes : PictureKey::kOneByte;
+    std::vector<uint8_t> flagQuestion, extraQuestion, kindQuestion;
+    if (KeyedCommand(dialect_.status, {kFlagQuestion}, key, number, &flagQuestion) ||
+        KeyedCommand(dialect_.status, {kExtraQuestion}, key, number, &extraQuestion) ||
+        (dialect_.kindQuestion.Present() &&
+         KeyedCommand(dialect_.kindQuestion, {}, key, number, &kindQuestion)))
         return Refused();
-    }
+
+    // What came before a failure is kept.
     uint8_t reply;
-    std::vector<uint8_t> first = {'D', 'Y', 0x02, uint8_t(number + 1)};
-    if ((r = CommandWithReply(first.data(), first.size(), &reply, 1, kReplyTimeoutMs))) {
-        status = PictureStatus{};
-        return r;
-    }
-    record.flag = reply & 1;
-    record.kind = (reply & 2) ? 4 : 3;
-    if (ModelByte() == kModelNamed || ModelByte() == kModelSecondStatus) {
-        std::vector<uint8_t> second = {'D', 'Y', 0x05, uint8_t(number + 1)};
-        r = CommandWithReply(second.data(), second.size(), &reply, 1, kReplyTimeoutMs);
-        if (r == kSourceOk) record.extra = reply & 0xF0;
+    SourceResult r = Ask(flagQuestion, &reply, 1);
+    if (r == kSourceOk) {
+        record.flag = reply & dialect_.flagMask;
+        if (!dialect_.kindQuestion.Present()) record.kind = (reply & kLargePictureBit) ? 4 : 3;
+        if (dialect_.asksExtra && (r = Ask(extraQuestion, &reply, 1)) == kSourceOk)
+            record.extra = reply & kExtraBits;
+        if (r == kSourceOk && dialect_.kindQuestion.Present() &&
+            (r = Ask(kindQuestion, &reply, 1)) == kSourceOk)
+            record.kind = XKind(reply);
     }
     status = record;
     return r;
 }
 
-SourceResult CameraPhotoSource::TextCommandWithReply(const char* letters, std::string_view text,
-                                                     uint8_t* reply) {
-    std::vector<uint8_t> command = WithText(letters, text);
-    return CommandWithReply(command.data(), command.size(), reply, 1, kReplyTimeoutMs);
-}
-
 SourceResult CameraPhotoSource::FetchPictureData(int32_t index, CProgressFunction* progress,
                                                  UniqueBlock* data) {
-    port_.Delay(kBeforeCommandMs);
+    link_.Port().Delay(kBeforeCommandMs);
+    const bool keyed = dialect_.keysEveryCommand;
+    std::vector<uint8_t> select, sizeQuestion, fetch;
+    if (PictureCommand(dialect_.pictureSelect, true, index, &select) ||
+        PictureCommand(dialect_.pictureSize, keyed, index, &sizeQuestion) ||
+        PictureCommand(dialect_.pictureData, keyed, index, &fetch))
+        return Refused();
     uint32_t size = 0;
-    std::vector<uint8_t> fetch;
-    if (DialectOf(ModelByte()) == Dialect::kX) {
-        std::vector<uint8_t> ask = WithWideNumber({'X', 'Q'}, index);
+    auto askSize = [&] {
         uint8_t reply[4];
-        if (SourceResult r = CommandWithReply(ask.data(), ask.size(), reply, 4, kReplyTimeoutMs))
-            return r;
-        size = ReadBe32(reply);
-        std::vector<uint8_t> select = WithWideNumber({'X', 'A'}, index);
-        if (SourceResult r = SendCommand(select.data(), select.size())) return r;
-        port_.Delay(kAfterSelectMs);
-        fetch = WithWideNumber({'X', 'G'}, index);
-    } else {
-        std::vector<uint8_t> select;
-        if (DialectOf(ModelByte()) == Dialect::kNamed) {
-            std::string name;
-            if (!PictureName(index, &name)) return Refused();
-            select = WithText("EI", name);
-        } else {
-            if (!FitsOneByte(index)) return Refused();
-            select = WithNumber('D', 'A', index);
-        }
-        if (SourceResult r = SendCommand(select.data(), select.size())) return r;
-        port_.Delay(kAfterSelectMs);
-        static const uint8_t kSize[] = {'M', 'Q'};
-        uint8_t reply[2];
-        if (SourceResult r = CommandWithReply(kSize, sizeof kSize, reply, 2, kReplyTimeoutMs))
-            return r;
-        size = ReadBe16(reply);
-        // Identity byte 0 and the model's family choose among three spellings.
-        if (identity_[0] == 0)
-            fetch = {'M', 'G'};
-        else if (ModelByte() >> 4 > 1)
-            fetch = {'m', 'g'};
-        else
-            fetch = {'M', 'g'};
-    }
+        SourceResult r = Ask(sizeQuestion, reply, dialect_.sizeReplyBytes);
+        if (r == kSourceOk) size = dialect_.sizeReplyBytes == 4 ? ReadBe32(reply) : ReadBe16(reply);
+        return r;
+    };
+    if (dialect_.sizeBeforeSelect)
+        if (SourceResult r = askSize()) return r;
+    if (SourceResult r = link_.SendCommand(select.data(), select.size())) return r;
+    link_.Port().Delay(kAfterSelectMs);
+    if (!dialect_.sizeBeforeSelect)
+        if (SourceResult r = askSize()) return r;
     // The size only scales the progress; the data is taken as it comes.
     if (progress) progress->SetRange(0, ProgressUnits(size));
-    MemoryBlock block = nullptr;
-    SourceResult r =
-        TransferCommand(fetch.data(), fetch.size(), &block, kPictureTimeoutMs, progress);
-    data->reset(block);
-    if (r) return r;
+    if (SourceResult r = link_.TransferCommand(fetch.data(), fetch.size(), data, kPictureTimeoutMs,
+                                               progress))
+        return r;
     if (progress) progress->SetPosition(ProgressUnits(size));
-    return block ? kSourceOk : kSourceNoMemory;
+    return *data ? kSourceOk : kSourceNoMemory;
 }
 
 SourceResult CameraPhotoSource::GetPicture(std::unique_ptr<NPXFile>& picture, int32_t index,
@@ -242,7 +205,7 @@ SourceResult CameraPhotoSource::GetPicture(std::unique_ptr<NPXFile>& picture, in
     std::size_t size = 0;
     int kind = 0;
     // Data of no kind the codec knows is the camera's fault, not the memory's.
-    if (!ProbePictureData(data.get(), &size, &kind)) return ProtocolError();
+    if (!ProbePictureData(data.get(), &size, &kind)) return link_.Fail(kCameraProtocolError);
     std::unique_ptr<NPXMemoryFile> file(new (std::nothrow) NPXMemoryFile());
     if (!file) return kSourceNoMemory;
     int written = WritePictureFile(file.get(), static_cast<const uint8_t*>(LockBlock(data.get())),
@@ -252,38 +215,31 @@ SourceResult CameraPhotoSource::GetPicture(std::unique_ptr<NPXFile>& picture, in
 }
 
 SourceResult CameraPhotoSource::FetchThumbnailData(int32_t index, UniqueBlock* rgb) {
-    port_.Delay(kBeforeCommandMs);
-    Dialect dialect = DialectOf(ModelByte());
-    std::vector<uint8_t> fetch;
-    if (dialect == Dialect::kX) {
-        fetch = WithWideNumber({'X', 'T'}, index);
-    } else if (dialect == Dialect::kNamed) {
-        std::string name;
-        if (!PictureName(index, &name)) return Refused();
-        uint8_t reply;
-        if (SourceResult r = TextCommandWithReply("CP", name, &reply)) return r;
-        if (reply != 0) return Refused();
-        port_.Delay(kAfterSelectMs);
-        fetch = {'E', 'F'};
-    } else {
-        if (!FitsOneByte(index)) return Refused();
-        std::vector<uint8_t> select = WithNumber('D', 'H', index);
-        if (SourceResult r = SendCommand(select.data(), select.size())) return r;
-        port_.Delay(kAfterSelectMs);
-        fetch = {'M', 'K'};
+    link_.Port().Delay(kBeforeCommandMs);
+    const bool selects = dialect_.thumbnailSelect.Present();
+    std::vector<uint8_t> select, fetch;
+    if ((selects && PictureCommand(dialect_.thumbnailSelect, true, index, &select)) ||
+        PictureCommand(dialect_.thumbnailData, !selects, index, &fetch))
+        return Refused();
+    if (selects) {
+        if (dialect_.thumbnailSelectAnswers) {
+            uint8_t reply;
+            if (SourceResult r = Ask(select, &reply, 1)) return r;
+            if (reply != 0) return Refused();
+        } else if (SourceResult r = link_.SendCommand(select.data(), select.size())) {
+            return r;
+        }
+        link_.Port().Delay(kAfterSelectMs);
     }
-    MemoryBlock block = nullptr;
-    if (SourceResult r =
-            TransferCommand(fetch.data(), fetch.size(), &block, kThumbnailTimeoutMs, nullptr)) {
-        FreeBlock(block);
+    UniqueBlock received;
+    if (SourceResult r = link_.TransferCommand(fetch.data(), fetch.size(), &received,
+                                               kThumbnailTimeoutMs, nullptr))
         return r;
-    }
-    UniqueBlock received(block);
     if (!received) return kSourceNoMemory;
     // A thumbnail cut short is the camera's fault; the conversions would refuse it anyway.
-    std::size_t expected = dialect == Dialect::kNamed ? kThumbnailRgbBytes : kThumbnailYccBytes;
-    if (BlockSize(received.get()) < expected) return ProtocolError();
-    if (dialect == Dialect::kNamed) {
+    std::size_t expected = dialect_.readyThumbnail ? kThumbnailRgbBytes : kThumbnailYccBytes;
+    if (BlockSize(received.get()) < expected) return link_.Fail(kCameraProtocolError);
+    if (dialect_.readyThumbnail) {
         // Ready samples, only the tone curve still to apply.
         ToneMapReadyThumbnail(static_cast<uint8_t*>(LockBlock(received.get())),
                               BlockSize(received.get()));
@@ -309,26 +265,20 @@ SourceResult CameraPhotoSource::GetThumbnail(std::unique_ptr<NPXFile>& thumbnail
 
 SourceResult CameraPhotoSource::ChangeFolder(const char* name) {
     // A name that its field cannot hold is no folder of the camera's.
-    if (!HasFolders(ModelByte()) || !name || strnlen(name, kFolderNameCapacity) >= kFolderNameCapacity)
+    if (!dialect_.hasFolders || !name ||
+        strnlen(name, kFolderNameCapacity) >= kFolderNameCapacity)
         return Refused();
+    std::vector<uint8_t> command = {'C', 'D'};
+    command.insert(command.end(), name, name + std::strlen(name) + 1);
     uint8_t reply;
-    SourceResult r = TextCommandWithReply("CD", name, &reply);
-    port_.Delay(kAfterFolderMs);
+    SourceResult r = Ask(command, &reply, 1);
+    link_.Port().Delay(kAfterFolderMs);
     if (r) return r;
     // A refused folder leaves the camera where it was.
     if (reply != 0) return Refused();
     std::memset(folderName_, 0, sizeof folderName_);
     std::memcpy(folderName_, name, std::strlen(name));
-    if (ModelByte() != kModelNamed) return r;
+    if (!dialect_.readsNameList) return r;
     // The names are the camera's own here: only the open sequence renumbers them.
-    nameList_.reset();
-    static const uint8_t kNameList[] = {'C', 'E'};
-    MemoryBlock block = nullptr;
-    if (SourceResult fetched =
-            TransferCommand(kNameList, sizeof kNameList, &block, kReplyTimeoutMs, nullptr)) {
-        FreeBlock(block);
-        return fetched;
-    }
-    nameList_.reset(block);
-    return kSourceOk;
+    return FetchNameList();
 }

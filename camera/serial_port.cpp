@@ -1,6 +1,7 @@
 #include "camera/serial_port.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "platform/clock.h"
@@ -25,9 +26,20 @@ PortStatus SerialPort::Fail(int error) {
 }
 
 PortStatus SerialPort::Open(int port) {
+    std::string path;
+    if (!ComDevicePath("COM" + std::to_string(port), &path)) {
+        Close();
+        return Fail(ENOENT);
+    }
+    PortStatus s = OpenDevice(path);
+    if (s == kPortOk) portNumber_ = port;
+    return s;
+}
+
+PortStatus SerialPort::OpenDevice(const std::string& path) {
     Close();
     SerialHandle handle = kInvalidSerialHandle;
-    if (int e = OpenSerialDevice("COM" + std::to_string(port), &handle)) return Fail(e);
+    if (int e = OpenSerialDevicePath(path, &handle)) return Fail(e);
     // The tty layer's queues are fixed and larger than the 4096 bytes the link needs.
     PurgeSerialDevice(handle, kSerialInput | kSerialOutput);
     SerialLineSettings settings;
@@ -42,7 +54,8 @@ PortStatus SerialPort::Open(int port) {
         return Fail(e);
     }
     handle_.store(handle);
-    portNumber_ = port;
+    portNumber_ = 0;
+    devicePath_ = path;
     return kPortOk;
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/serial_device.h"
 
@@ -25,6 +26,8 @@ public:
 
     // Opens "COM<port>" at 9600 baud, closing whatever was open first.
     virtual PortStatus Open(int port);
+    // Opens a device by its path, as Open does; the port number is then 0.
+    PortStatus OpenDevice(const std::string& path);
     // Waits for a running transfer to end, then purges and closes.
     virtual PortStatus Close();
     virtual PortStatus Purge();
@@ -51,6 +54,8 @@ public:
 
     bool IsOpen() const { return handle_.load() != kInvalidSerialHandle; }
     int PortNumber() const { return portNumber_; }
+    // The device last opened.
+    const std::string& DevicePath() const { return devicePath_; }
 
 private:
     PortStatus Fail(int error);
@@ -62,4 +67,5 @@ private:
     std::atomic<int32_t> busy_{0};
     uint32_t lastError_ = 0;
     int32_t portNumber_ = 2;
+    std::string devicePath_;
 };

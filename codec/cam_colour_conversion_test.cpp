@@ -95,22 +95,22 @@ TEST(ConvertCamPlanes, ThreeLumaSamplesMakeTwoPixelsAndChromaRowsServeTwoRows) {
     }
 }
 
-TEST(ConvertCamPlanes, EveryPathTheProcessorHasMatchesThePortableOne) {
+TEST(ConvertCamPlanes, EveryPathTheProcessorHasMatchesTheSse2One) {
     // Random samples reach every clamp and every entry of the tone curve.
     Planes planes;
     std::mt19937 rng(3);
     for (auto& b : planes.block) b = static_cast<uint8_t>(rng());
     for (SimdPath path : SimdPathsOfThisProcessor()) {
         for (auto order : {ChannelOrder::kBgr, ChannelOrder::kRgb}) {
-            std::vector<uint8_t> portable(kRow * kCamPictureHeight), fast(portable.size());
+            std::vector<uint8_t> sse2(kRow * kCamPictureHeight), fast(sse2.size());
             const uint8_t* block = planes.block.data();
-            ConvertCamPlanes(CamPlanes(block), portable.data(), kRow, order, SimdPath::kPortable);
+            ConvertCamPlanes(CamPlanes(block), sse2.data(), kRow, order, SimdPath::kSse2);
             ConvertCamPlanes(CamPlanes(block), fast.data() + (kCamPictureHeight - 1) * kRow, -kRow,
                              order, path);
             for (int y = 0; y < kCamPictureHeight; ++y)
                 ASSERT_TRUE(std::equal(fast.begin() + (kCamPictureHeight - 1 - y) * kRow,
                                        fast.begin() + (kCamPictureHeight - y) * kRow,
-                                       portable.begin() + y * kRow))
+                                       sse2.begin() + y * kRow))
                     << "row " << y << " path " << static_cast<int>(path);
         }
     }

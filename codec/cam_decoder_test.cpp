@@ -10,8 +10,8 @@
 #include "codec/cam_transform.h"
 #include "codec/picture_data.h"
 #include "common/prompt_service.h"
-#include "tools/camsim/cam_encoder.h"
-#include "tools/camsim/test_scene.h"
+#include "codec/cam_encoder.h"
+#include "codec/test_scene.h"
 
 namespace {
 
@@ -224,7 +224,7 @@ TEST(CamPlaneDecoder, BitsPastTheEndReadAsZeros) {
     EXPECT_EQ(short_.cr, long_.cr);
 }
 
-TEST(CamPlaneDecoder, EveryPathTheProcessorHasDecodesAsThePortableOne) {
+TEST(CamPlaneDecoder, EveryPathTheProcessorHasDecodesAsTheSse2One) {
     // A natural picture, and random bytes: long runs, failed lookups, huge coefficients.
     std::vector<uint8_t> scene = EncodeCamPicture(MakeScene(320, 240, 4).data(), 90).bytes;
     scene.erase(scene.begin(), scene.begin() + kPictureHeaderSize);
@@ -235,12 +235,12 @@ TEST(CamPlaneDecoder, EveryPathTheProcessorHasDecodesAsThePortableOne) {
     std::vector<uint8_t> quant(64);
     for (int i = 0; i < 64; ++i) quant[i] = static_cast<uint8_t>(1 + i * 4);
     for (const auto* coded : {&scene, &noise}) {
-        Planes portable = Decode(*coded, quant.data(), SimdPath::kPortable);
+        Planes sse2 = Decode(*coded, quant.data(), SimdPath::kSse2);
         for (SimdPath path : SimdPathsOfThisProcessor()) {
             Planes p = Decode(*coded, quant.data(), path);
-            EXPECT_EQ(p.y, portable.y) << static_cast<int>(path);
-            EXPECT_EQ(p.cb, portable.cb) << static_cast<int>(path);
-            EXPECT_EQ(p.cr, portable.cr) << static_cast<int>(path);
+            EXPECT_EQ(p.y, sse2.y) << static_cast<int>(path);
+            EXPECT_EQ(p.cb, sse2.cb) << static_cast<int>(path);
+            EXPECT_EQ(p.cr, sse2.cr) << static_cast<int>(path);
         }
     }
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "codec/cam_file.h"
-#include "tools/camsim/cam_file_builder.h"
+#include "codec/cam_file_builder.h"
 #include "codec/cam_image_doc_file.h"
 #include "codec/picture_codec.h"
 #include "codec/test_support.h"

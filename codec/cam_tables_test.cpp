@@ -10,7 +10,7 @@
 #include <jpeglib.h>
 
 #include "common/byte_order.h"
-#include "tools/camsim/headed_jpeg_scan.h"
+#include "codec/headed_jpeg_scan.h"
 
 namespace {
 

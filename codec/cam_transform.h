@@ -21,7 +21,7 @@ constexpr int kNarrowCoefficientLimit = 4096;
 void InverseTransformNarrow(const int16_t f[64], int maxRow, int maxColumn, uint8_t* out,
                             ptrdiff_t stride, uint8_t flip);
 
-// The narrow transform of a path: its own form where it has one, else the portable one above.
+// The narrow transform of a path: its own form where it has one, else the SSE2 one above.
 using NarrowTransform = void (*)(const int16_t f[64], int maxRow, int maxColumn, uint8_t* out,
                                  ptrdiff_t stride, uint8_t flip);
 NarrowTransform NarrowTransformFor(SimdPath path);

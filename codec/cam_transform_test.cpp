@@ -78,7 +78,7 @@ void ExpectMatchesReference(const int64_t f[64], bool narrow, const char* what) 
         } else {
             Output out;
             InverseTransformWide(f, out.Block(), Output::kStride, flip);
-            ExpectSamples(out, expected, flip, what, SimdPath::kPortable);
+            ExpectSamples(out, expected, flip, what, SimdPath::kSse2);
         }
     }
 }

@@ -12,8 +12,8 @@
 #include "codec/tone_tables.h"
 #include "common/byte_order.h"
 #include "common/prompt_service.h"
-#include "tools/camsim/cam_encoder.h"
-#include "tools/camsim/test_scene.h"
+#include "codec/cam_encoder.h"
+#include "codec/test_scene.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "codec/all_formats.h"
-#include "tools/camsim/cam_file_builder.h"
+#include "codec/cam_file_builder.h"
 #include "codec/cam_image_doc_file.h"
 #include "codec/colour_correction.h"
 #include "codec/test_support.h"

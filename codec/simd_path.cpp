@@ -3,7 +3,7 @@
 bool ProcessorHas(SimdPath path) {
     // The checks also tell whether the system saves the wider registers.
     switch (path) {
-        case SimdPath::kPortable:
+        case SimdPath::kSse2:
             return true;
         case SimdPath::kAvx2:
             return __builtin_cpu_supports("avx2");
@@ -16,7 +16,7 @@ bool ProcessorHas(SimdPath path) {
 
 std::vector<SimdPath> SimdPathsOfThisProcessor() {
     std::vector<SimdPath> paths;
-    for (SimdPath path : {SimdPath::kPortable, SimdPath::kAvx2, SimdPath::kAvx512Vbmi})
+    for (SimdPath path : {SimdPath::kSse2, SimdPath::kAvx2, SimdPath::kAvx512Vbmi})
         if (ProcessorHas(path)) paths.push_back(path);
     return paths;
 }

@@ -11,6 +11,9 @@
 
 namespace {
 
+// Thumbnails state 72.5 dots per inch.
+constexpr int32_t kThumbnailPixelsPerMetre = 2854;
+
 uint8_t ThumbnailTone(int v) {
     return ThumbnailToneTable[std::clamp(v, 0, 255)];
 }
@@ -91,7 +94,7 @@ int WriteThumbnailBmp(NPXFile* file, const uint8_t* rgb, size_t size) {
                                                 .height = kThumbnailHeight,
                                                 .bitCount = 24,
                                                 .imageSize = kThumbnailRgbBytes,
-                                                .pixelsPerMetre = 2854});
+                                                .pixelsPerMetre = kThumbnailPixelsPerMetre});
     WriteBottomUpBgr(rgb, bytes + kPixels);
     return WriteAll(file, bytes, sizeof bytes) ? kThumbnailWritten : kThumbnailShort;
 }

@@ -10,8 +10,8 @@
 #include "codec/tone_tables.h"
 #include "common/byte_order.h"
 #include "docfile/test_peers.h"
-#include "tools/camsim/test_scene.h"
-#include "tools/camsim/thumbnail_maker.h"
+#include "codec/test_scene.h"
+#include "codec/thumbnail_maker.h"
 
 namespace {
 

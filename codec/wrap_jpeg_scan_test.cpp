@@ -9,8 +9,8 @@
 #include "codec/test_support.h"
 #include "common/byte_order.h"
 #include "docfile/test_peers.h"
-#include "tools/camsim/headed_jpeg_scan.h"
-#include "tools/camsim/test_scene.h"
+#include "codec/headed_jpeg_scan.h"
+#include "codec/test_scene.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "codec/test_support.h"
 #include "common/byte_order.h"
 #include "docfile/test_peers.h"
-#include "tools/camsim/cam_encoder.h"
-#include "tools/camsim/headed_jpeg_scan.h"
-#include "tools/camsim/test_scene.h"
+#include "codec/cam_encoder.h"
+#include "codec/headed_jpeg_scan.h"
+#include "codec/test_scene.h"
 
 namespace {
 

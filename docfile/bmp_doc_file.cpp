@@ -45,6 +45,10 @@ void FillReductionPalette(PaletteDescription* palette) {
     }
 }
 
+// A true-colour source stays 24-bit unless another option asks for a reduction or the
+// device-dependent header; bit 29 means nothing to a BMP.
+constexpr uint32_t kOptionsKeepingTrueColour = kSaveNoFileHeader | 0x20000000;
+
 }  // namespace
 
 std::unique_ptr<NPXDocumentFile> NPXBMPImageDocFile::Clone() const {
@@ -67,7 +71,7 @@ int16_t NPXBMPImageDocFile::WriteBegin(TransferRequest* request) {
 
     int colors;
     const PaletteDescription* pal = request->palette;
-    if (source.bitsPerPixel >= 24 && (flags & 0x5FFFFFFF) == 0) {
+    if (source.bitsPerPixel >= 24 && (flags & ~kOptionsKeepingTrueColour) == 0) {
         fileBitCount = 24;
         colors = 0;
     } else if (source.bitsPerPixel == 1) {
@@ -91,8 +95,8 @@ int16_t NPXBMPImageDocFile::WriteBegin(TransferRequest* request) {
     }
     dest.bytesPerRow = RowBytes(dest.bitsPerPixel, dest.width);
 
-    const bool deviceHeader = flags & kSaveOption30;
-    const bool fileHeader = !(flags & kSaveOption31);
+    const bool deviceHeader = flags & kSaveDeviceHeader;
+    const bool fileHeader = !(flags & kSaveNoFileHeader);
     fileRowLength = static_cast<uint32_t>(RowBytes(fileBitCount, source.width));
     paddedRowLength = PaddedRow(fileRowLength);
     outputRowLength = static_cast<uint32_t>(dest.bytesPerRow);
@@ -151,7 +155,7 @@ int16_t NPXBMPImageDocFile::WriteBegin(TransferRequest* request) {
 }
 
 int16_t NPXBMPImageDocFile::WriteRows(TransferRequest* request) {
-    const bool deviceHeader = request->options & kSaveOption30;
+    const bool deviceHeader = request->options & kSaveDeviceHeader;
     const int width = request->source.width;
     for (int i = 0; i < request->rowCount; ++i) {
         int r = request->firstRow + i;
@@ -186,7 +190,7 @@ int16_t NPXBMPImageDocFile::WriteEnd(TransferRequest*) {
 
 int16_t NPXBMPImageDocFile::ReadBegin(TransferRequest* request) {
     if (!file) return kHookBadFile;
-    const bool fileHeader = !(request->options & kSaveOption31);
+    const bool fileHeader = !(request->options & kSaveNoFileHeader);
     uint8_t fh[kFileHeaderSize];
     if (fileHeader && (file->Read(fh, sizeof fh) != sizeof fh || fh[0] != 'B' || fh[1] != 'M'))
         return kHookBadFile;

@@ -275,7 +275,7 @@ TEST(BmpDocument, SixteenColoursMakeAFourBitFile) {
 TEST(BmpDocument, PackedBitmapAndDeviceDependentHeaderOptions) {
     auto image = MakePicture(kKindPalette, 3, 2, 256);
     NPXMemoryFile packed;
-    ASSERT_EQ(WriteBmp(*image, packed, kSaveOption31), 0);
+    ASSERT_EQ(WriteBmp(*image, packed, kSaveNoFileHeader), 0);
     std::vector<uint8_t> bytes(packed.GetSize());
     packed.Open(modeRead);
     packed.Read(bytes.data(), static_cast<int32_t>(bytes.size()));
@@ -288,7 +288,7 @@ TEST(BmpDocument, PackedBitmapAndDeviceDependentHeaderOptions) {
     doc.AttachFile(&packed);
     ASSERT_EQ(doc.GetFile()->Open(modeRead), 1);
     TransferRequest request;
-    request.options = kSaveOption31;
+    request.options = kSaveNoFileHeader;
     ASSERT_EQ(doc.ReadBegin(&request), 0);
     uint8_t rows[6];
     request.rows = rows;
@@ -301,7 +301,7 @@ TEST(BmpDocument, PackedBitmapAndDeviceDependentHeaderOptions) {
 
     auto rgb = MakePicture(kKindRgb, 3, 2);
     NPXMemoryFile device;
-    ASSERT_EQ(WriteBmp(*rgb, device, kSaveOption30 | 1), 0);
+    ASSERT_EQ(WriteBmp(*rgb, device, kSaveDeviceHeader | 1), 0);
     bytes.assign(device.GetSize(), 0);
     device.Open(modeRead);
     device.Read(bytes.data(), static_cast<int32_t>(bytes.size()));

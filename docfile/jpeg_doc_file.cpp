@@ -373,7 +373,7 @@ int NPXJPEGImageDocFile::Decode(RasterImage* sink, CProgressFunction* progress) 
             if (view.Init(*sink, rowsKind, nullptr, kReduceDiffusion)) throw ImageSinkFailed;
             target = &view;
         }
-        const ChannelFormat format = target->channels & 0x0F;
+        const ChannelFormat format = target->channels & kFormatColourBits;
         if (BytesPerPixel(format) != components) throw ImageSinkFailed;
         const size_t rowLength = static_cast<size_t>(w) * components;
         std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kLinesPerCall * rowLength]);
@@ -429,7 +429,7 @@ int NPXJPEGImageDocFile::Write(RasterImage* source, CProgressFunction* progress)
         } else {
             return SetState(ImageUnsupported);
         }
-        const ChannelFormat format = source->channels & 0x0F;
+        const ChannelFormat format = source->channels & kFormatColourBits;
         if (BytesPerPixel(format) != components) return SetState(ImageUnsupported);
         width = source->width;
         height = source->height;

@@ -65,7 +65,7 @@ RasterImage* Present(RasterImage& image, const RowLayout& layout, const PaletteD
 // A block of rows for one destination; four thirds when a mask plane rides with 24-bit rows.
 std::unique_ptr<uint8_t[]> AllocateBlockRows(const ImageFormat& d, int16_t rowCode, int rows) {
     size_t bytes = static_cast<size_t>(rows) * d.bytesPerRow;
-    if (d.bitsPerPixel == 24 && (rowCode & 0x80)) bytes = bytes * 4 / 3;
+    if (d.bitsPerPixel == 24 && (rowCode & kFormatMask)) bytes = bytes * 4 / 3;
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes]);
 }
 

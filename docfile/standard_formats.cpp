@@ -14,8 +14,7 @@ NPXDocumentFile* NewJpegDocFile() { return new (std::nothrow) NPXJPEGImageDocFil
 NPXDocumentFile* NewTiffDocFile() { return new (std::nothrow) NPXTiffImageDocFile; }
 
 void RegisterDocumentFormats() {
-    // The list's order is the camera file, JPEG, TIFF, BMP: files that match no extension are
-    // tried in it.
+    // Files that match no extension are tried in the list's order: JPEG, TIFF, then BMP.
     RegisterDocFileType(NewJpegDocFile, kJpegTypeCode, kJpegDescription, kJpegExtension);
     RegisterDocFileType(NewTiffDocFile, kTiffTypeCode, kTiffDescription, kTiffExtension);
     RegisterDocFileType(NewBmpDocFile, kBmpTypeCode, kBmpDescription, kBmpExtension);

@@ -12,9 +12,10 @@ constexpr const char* kTiffDescription = "Tagged Image File Format (*.tif)";
 constexpr const char* kTiffExtension = ".tif";
 constexpr uint32_t kTiffTypeCode = 0x10001;
 
-// What the two high save options mean for TIFF.
-constexpr uint32_t kSaveClearLowBits = kSaveOption30;  // every 8-bit sample AND 0xFC
-constexpr uint32_t kSaveAt72Dpi = kSaveOption31;
+// What the two high save options (kSaveDeviceHeader and kSaveNoFileHeader for BMP) mean for
+// TIFF.
+constexpr uint32_t kSaveClearLowBits = kSaveDeviceHeader;  // every 8-bit sample AND 0xFC
+constexpr uint32_t kSaveAt72Dpi = kSaveNoFileHeader;
 
 class NPXTiffImageDocFile : public NPXRowImageDocFile {
 public:

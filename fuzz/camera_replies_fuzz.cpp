@@ -11,15 +11,10 @@
 
 #include "docfile/npx_file.h"
 #include "platform/pseudo_terminal.h"
-#include "tests/link_probe.h"
+#include "camera/camera_photo_source.h"
+#include "tests/link_exchanges.h"
 
 namespace {
-
-// A link whose camera model is set, as the open sequence would have learned it.
-class FuzzLink : public LinkProbe {
-public:
-    void SetModel(uint8_t model) { identity_[1] = model; }
-};
 
 constexpr uint8_t kModels[] = {0x80, 0x95, 0x9F, 0xA0, 0xB0, 0xB1};
 // What a pseudo-terminal takes in one go without a reader.
@@ -45,9 +40,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size - 2 > kMaxLineBytes) return 0;
-    FuzzLink link;
-    link.SetModel(kModels[data[0] % sizeof kModels]);
-    link.SetSpeedSetting(1 + data[0] / sizeof kModels % 5);
+    // A camera whose model is set, as the open sequence would have learned it.
+    CameraPhotoSource source;
+    source.TakeIdentity({0, kModels[data[0] % sizeof kModels], 0, 0});
+    CameraSettings settings{1, int32_t(1 + data[0] / sizeof kModels % 5)};
+    source.SetConnection(&settings, sizeof settings);
+    CameraLink& link = source.Link();
     if (link.Port().Open(1) != kPortOk) return 0;
     if (size > 2) (void)!write(gPty.master, data + 2, size - 2);
 
@@ -58,18 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> fetched;
     // clang-format off
     switch (data[1] & 7) {
-        case 0: link.FetchData(&fetched); break;
-        case 1: link.GetPictureCount(count); break;
-        case 2: link.GetPictureStatus(status, picture); break;
-        case 3: link.GetThumbnail(file, picture); break;
-        case 4: link.GetPicture(file, picture, nullptr); break;
-        case 5: link.ChangeFolder("B"); break;
+        case 0: FetchData(link, &fetched); break;
+        case 1: source.GetPictureCount(count); break;
+        case 2: source.GetPictureStatus(status, picture); break;
+        case 3: source.GetThumbnail(file, picture); break;
+        case 4: source.GetPicture(file, picture, nullptr); break;
+        case 5: source.ChangeFolder("B"); break;
         case 6:
             // The whole open sequence, then the named dialect's pictures by its name list.
             link.Port().Close();
-            if (link.OpenSequence(1) == kSourceOk && link.GetThumbnail(file, picture) == kSourceOk)
-                link.GetPicture(file, picture, nullptr);
-            link.Disconnect();
+            if (source.OpenSequence(1) == kSourceOk && source.GetThumbnail(file, picture) == kSourceOk)
+                source.GetPicture(file, picture, nullptr);
+            source.Disconnect();
             break;
         default: {
             uint8_t reply[32];

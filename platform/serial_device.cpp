@@ -20,8 +20,9 @@ namespace {
 
 std::atomic<uint32_t> gSpeedLimit{UINT32_MAX};
 
-// "COM<n>" with n from 1; anything else names no device.
-bool DevicePath(const std::string& name, std::string* path) {
+}  // namespace
+
+bool ComDevicePath(const std::string& name, std::string* path) {
     if (name.size() < 4 || name.compare(0, 3, "COM") != 0) return false;
     unsigned long number = 0;
     for (std::size_t i = 3; i < name.size(); ++i) {
@@ -43,6 +44,8 @@ bool DevicePath(const std::string& name, std::string* path) {
         *path = "/dev/ttyS" + std::to_string(number - 1);
     return true;
 }
+
+namespace {
 
 using Clock = std::chrono::steady_clock;
 
@@ -77,7 +80,12 @@ int SetModemLine(int fd, int line, bool on) {
 int OpenSerialDevice(const std::string& name, SerialHandle* handle) {
     *handle = kInvalidSerialHandle;
     std::string path;
-    if (!DevicePath(name, &path)) return ENOENT;
+    if (!ComDevicePath(name, &path)) return ENOENT;
+    return OpenSerialDevicePath(path, handle);
+}
+
+int OpenSerialDevicePath(const std::string& path, SerialHandle* handle) {
+    *handle = kInvalidSerialHandle;
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;
     int error = 0;

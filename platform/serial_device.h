@@ -43,7 +43,11 @@ struct SerialTimeouts {
 
 enum SerialDirection : unsigned { kSerialInput = 1, kSerialOutput = 2 };
 
+// The device path "COM<n>" stands for; false for any other name.
+bool ComDevicePath(const std::string& name, std::string* path);
+// Opens "COM<n>" (any other name is ENOENT) through the device path it stands for.
 int OpenSerialDevice(const std::string& name, SerialHandle* handle);
+int OpenSerialDevicePath(const std::string& path, SerialHandle* handle);
 int CloseSerialDevice(SerialHandle handle);
 int GetSerialLineSettings(SerialHandle handle, SerialLineSettings* settings);
 // Fails with EINVAL, changing nothing, when the device cannot take the speed.

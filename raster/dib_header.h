@@ -5,6 +5,8 @@
 
 constexpr int kDibHeaderSize = 40;
 constexpr size_t kBmpFileHeaderSize = 14;
+// The resolution a bitmap states when nothing better is known: 75 dots per inch.
+constexpr int32_t kPixelsPerMetreAt75Dpi = 2952;
 
 // The fields of the 40-byte information header that vary; it always declares one plane, no
 // compression and no important colours.

@@ -87,7 +87,7 @@ int DibRaster::Create(PixelKind newKind, int newWidth, int newHeight, const Pale
                        .height = newHeight,
                        .bitCount = static_cast<uint16_t>(s.bitCount),
                        .imageSize = static_cast<uint32_t>(pixelBytes),
-                       .pixelsPerMetre = 2952,
+                       .pixelsPerMetre = kPixelsPerMetreAt75Dpi,
                        .colorsUsed = static_cast<uint32_t>(s.entries)});
 
     uint8_t* table = h + kDibHeaderSize;
@@ -218,7 +218,7 @@ int DibRaster::CopyFrom(RasterImage& image) {
     if (&image == this) return kImageOk;
     if (int rc = Create(image.kind, image.width, image.height, image.palette.get())) return rc;
     resolution = image.resolution;
-    int rc = CopyImage(*this, image, image.channels & 0x0F, 0, nullptr);
+    int rc = CopyImage(*this, image, image.channels & kFormatColourBits, 0, nullptr);
     if (rc) Free();
     return rc;
 }

@@ -19,6 +19,7 @@ constexpr ChannelFormat kFormatOne = 1;
 constexpr ChannelFormat kFormatThree = 7;
 constexpr ChannelFormat kFormatFour = 15;
 constexpr ChannelFormat kFormatMask = 128;
+constexpr ChannelFormat kFormatColourBits = 0x0F;
 
 // Set bits of the low byte plus set bits of the high byte.
 int BytesPerPixel(ChannelFormat format);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Each folder may include headers only from the folders above it in the layer order.
+# Each folder may include headers only from the folders above it in the layer order; its
+# tests too, so a lower layer's tests never reach into a tool.
 # resources/ uses nothing, so any folder may read the string table.
 set -euo pipefail
 root=${1:-$(dirname "$0")/..}
@@ -19,6 +20,6 @@ for folder in "${order[@]}"; do
             echo "layer rule: $file includes $inc/"
             bad=1
         fi
-    done < <(grep -rnE '#include[[:space:]]+"[^/"]+/' "$folder" --include='*.h' --include='*.cpp' | grep -v '_test\.cpp:' || true)
+    done < <(grep -rnE '#include[[:space:]]+"[^/"]+/' "$folder" --include='*.h' --include='*.cpp' || true)
 done
 exit $bad

@@ -13,6 +13,8 @@ packages=(
     python3-pil libjpeg-turbo-progs libtiff-tools
     # the TIFF benchmark's peer
     libtiff-dev
+    # the Debian package's dependencies (scripts/check-deb.sh)
+    dpkg-dev
 )
 
 missing=()

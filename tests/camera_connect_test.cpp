@@ -57,7 +57,7 @@ void SetPort(int port, const std::string& device) {
     setenv(("DORVELT_COM" + std::to_string(port)).c_str(), device.c_str(), 1);
 }
 
-SourceResult ConnectOn(LinkProbe* source, int port) {
+SourceResult ConnectOn(CameraPhotoSource* source, int port) {
     CameraSettings settings{port, 0};
     EXPECT_EQ(source->SetConnection(&settings, sizeof settings), kSourceOk);
     return source->Connect();
@@ -75,16 +75,16 @@ TEST(CameraConnectTest, AutoDetectPassesLinesWithoutACameraAndStopsAtTheCamera) 
     ASSERT_NO_FATAL_FAILURE(StartCamera(&camera, {"--pictures", "0"}, 3));
     {
         OtherDevice nothing(silent, false), echo(other, true), unused(spare, false);
-        LinkProbe source;
+        CameraPhotoSource source;
         EXPECT_EQ(ConnectOn(&source, 0), kSourceOk);
-        EXPECT_EQ(source.Port().PortNumber(), 3);
-        EXPECT_EQ(source.LinkFlag(), 1);
+        EXPECT_EQ(source.Link().Port().PortNumber(), 3);
+        EXPECT_TRUE(source.LinkOpened());
         // The silent line was asked three times; the echo's answer was wrong at once.
         EXPECT_EQ(nothing.Heard(), std::vector<uint8_t>(3, 0x05));
         EXPECT_EQ(echo.Heard(), std::vector<uint8_t>(1, 0x05));
         EXPECT_TRUE(unused.Heard().empty());
         EXPECT_EQ(source.Disconnect(), kSourceOk);
-        EXPECT_FALSE(source.Port().IsOpen());
+        EXPECT_FALSE(source.Link().Port().IsOpen());
     }
     camera.Stop();
     EXPECT_EQ(AcceptedCommands(camera), (std::vector<std::string>{"SU", "DS 02", "DO", "QR"}));
@@ -97,16 +97,16 @@ TEST(CameraConnectTest, FixedPortWithoutACameraFailsAndClosesThePort) {
     for (std::string device : {silent.slavePath, std::string("/nonexistent/tty")}) {
         SCOPED_TRACE(device);
         SetPort(2, device);
-        LinkProbe source;
+        CameraPhotoSource source;
         EXPECT_EQ(ConnectOn(&source, 2), kSourceFailed);
         EXPECT_EQ(source.TakeLastError(), uint32_t(kCameraNotFound));
-        EXPECT_FALSE(source.Port().IsOpen());
+        EXPECT_FALSE(source.Link().Port().IsOpen());
     }
     ClosePseudoTerminal(&silent);
 }
 
 TEST(CameraConnectTest, DisconnectWithoutALinkReportsNoCamera) {
-    LinkProbe source;
+    CameraPhotoSource source;
     EXPECT_EQ(source.Disconnect(), kSourceFailed);
     EXPECT_EQ(source.TakeLastError(), uint32_t(kCameraNotFound));
 }
@@ -117,13 +117,13 @@ TEST(CameraConnectTest, CameraNotInPlayModeIsToldToCloseAndRefused) {
         CamsimProcess camera;
         ASSERT_NO_FATAL_FAILURE(
             StartCamera(&camera, {"--model", model, "--not-in-play-mode", "--pictures", "0"}));
-        LinkProbe source;
+        CameraPhotoSource source;
         // The port's own sequence knows why; Connect reports only that no camera answered.
         EXPECT_EQ(source.OpenSequence(1), kSourceFailed);
         EXPECT_EQ(source.TakeLastError(), uint32_t(kCameraNotInPlayMode));
         EXPECT_EQ(ConnectOn(&source, 1), kSourceFailed);
         EXPECT_EQ(source.TakeLastError(), uint32_t(kCameraNotFound));
-        EXPECT_FALSE(source.Port().IsOpen());
+        EXPECT_FALSE(source.Link().Port().IsOpen());
         camera.Stop();
         // The port closes right after the camera's echo, perhaps before the acceptance arrives.
         EXPECT_EQ(camera.Count("command QR"), 2);
@@ -156,12 +156,12 @@ TEST(CameraConnectTest, EachModelRangeHasItsOpenSequence) {
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.model);
         CamsimProcess camera;
-        LinkProbe source;
+        CameraPhotoSource source;
         ASSERT_NO_FATAL_FAILURE(StartAndConnect(
             &camera, &source,
             {"--model", c.model, "--facts", "1122334455667788", "--folder", "100VARNO",
              "--folder", "101VARNO", "--pictures", "1", "--form", "cam"}));
-        EXPECT_EQ(source.LinkFlag(), 1);
+        EXPECT_TRUE(source.LinkOpened());
         CameraInfo info;
         ASSERT_EQ(source.GetInfo(info), kSourceOk);
         EXPECT_EQ(info.identity[1], uint8_t(std::stoul(c.model, nullptr, 16)));
@@ -185,10 +185,10 @@ TEST(CameraConnectTest, CameraWithoutFolderCountOpensWithoutTheRestOfTheSequence
     for (const char* model : {"0xA0", "0xB1"}) {
         SCOPED_TRACE(model);
         CamsimProcess camera;
-        LinkProbe source;
+        CameraPhotoSource source;
         ASSERT_NO_FATAL_FAILURE(StartAndConnect(
             &camera, &source, {"--model", model, "--ignore", "CH", "--pictures", "1"}));
-        EXPECT_EQ(source.LinkFlag(), 0);
+        EXPECT_FALSE(source.LinkOpened());
         CameraInfo info;
         source.GetInfo(info);
         EXPECT_EQ(info.informationBlock, nullptr);
@@ -198,7 +198,7 @@ TEST(CameraConnectTest, CameraWithoutFolderCountOpensWithoutTheRestOfTheSequence
         EXPECT_EQ(source.GetPictureCount(count), kSourceOk);
         EXPECT_EQ(count, 1);
         EXPECT_EQ(source.Disconnect(), kSourceOk);
-        EXPECT_FALSE(source.Port().IsOpen());
+        EXPECT_FALSE(source.Link().Port().IsOpen());
         camera.Stop();
         std::vector<std::string> commands = AcceptedCommands(camera);
         EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.end() - 1),
@@ -222,7 +222,7 @@ TEST(CameraConnectTest, NameListOfTwelveCharacterNamesIsRenumbered) {
     for (const RenumberCase& c : cases) {
         SCOPED_TRACE(c.names);
         CamsimProcess camera;
-        LinkProbe source;
+        CameraPhotoSource source;
         ASSERT_NO_FATAL_FAILURE(StartAndConnect(
             &camera, &source,
             {"--model", "0xA0", "--pictures", "3", "--form", "cam", "--names", c.names}));
@@ -237,7 +237,7 @@ TEST(CameraConnectTest, ListsAndFolderNamesStayWithinTheirBounds) {
     for (const char* cut : {"1", "2"}) {
         SCOPED_TRACE(cut);
         CamsimProcess camera;
-        LinkProbe source;
+        CameraPhotoSource source;
         ASSERT_NO_FATAL_FAILURE(StartAndConnect(
             &camera, &source,
             {"--model", "0xA0", "--folder", longFolder, "--folder", "B", "--cut-lists", cut,

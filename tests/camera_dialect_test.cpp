@@ -12,9 +12,9 @@
 #include "common/progress.h"
 #include "docfile/test_peers.h"
 #include "tests/camera_session.h"
-#include "tools/camsim/headed_jpeg_scan.h"
+#include "codec/headed_jpeg_scan.h"
 #include "tools/camsim/picture_store.h"
-#include "tools/camsim/test_scene.h"
+#include "codec/test_scene.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ TEST(CameraDialectTest, PicturesAndThumbnailsArriveThroughEachDialect) {
     for (const DialectCase& c : cases) {
         SCOPED_TRACE(c.model);
         CamsimProcess camera;
-        LinkProbe source;
+        CameraPhotoSource source;
         // Picture 1 in the camera's own format, picture 2 a JPEG scan.
         ASSERT_NO_FATAL_FAILURE(StartAndConnect(
             &camera, &source, {"--model", c.model, "--pictures", "2", "--status", "1=0x03,0x5A"}));
@@ -134,7 +134,7 @@ TEST(CameraDialectTest, PicturesAndThumbnailsArriveThroughEachDialect) {
             EXPECT_EQ(status.kind, n == 1 ? 3 : 4);
 
             std::unique_ptr<NPXFile> thumbnail;
-            ASSERT_EQ(source.GetThumbnail(thumbnail, n - 1), kSourceOk) << source.Error();
+            ASSERT_EQ(source.GetThumbnail(thumbnail, n - 1), kSourceOk) << source.Link().Error();
             RgbPicture small = PillowPicture(dir, "t.bmp", FileBytes(*thumbnail));
             EXPECT_EQ(small.width, 52);
             EXPECT_EQ(small.height, 36);
@@ -142,7 +142,7 @@ TEST(CameraDialectTest, PicturesAndThumbnailsArriveThroughEachDialect) {
 
             SimpleProgress progress;
             std::unique_ptr<NPXFile> picture;
-            ASSERT_EQ(source.GetPicture(picture, n - 1, &progress), kSourceOk) << source.Error();
+            ASSERT_EQ(source.GetPicture(picture, n - 1, &progress), kSourceOk) << source.Link().Error();
             // The size question of the narrow dialects has only 16 bits.
             std::size_t size = c.wide ? expected.data.size()
                                       : std::min<std::size_t>(expected.data.size(), 0xFFFF);
@@ -182,7 +182,7 @@ TEST(CameraDialectTest, ImageFilesGivenToTheCameraAreItsPictures) {
     // Mixed forms: the first file is served in the camera's own format, the second as a scan.
     const std::string files[2] = {dir.Path("in.jpg"), dir.Path("in.bmp")};
     CamsimProcess camera;
-    LinkProbe source;
+    CameraPhotoSource source;
     ASSERT_NO_FATAL_FAILURE(
         StartAndConnect(&camera, &source, {"--pictures", "0", files[0], files[1]}));
     uint16_t count = 0;
@@ -230,7 +230,7 @@ TEST(CameraDialectTest, IdentityPicksThePictureCommandsSpelling) {
     for (const SpellingCase& c : cases) {
         SCOPED_TRACE(c.identity);
         CamsimProcess camera;
-        LinkProbe source;
+        CameraPhotoSource source;
         ASSERT_NO_FATAL_FAILURE(StartAndConnect(
             &camera, &source, {"--identity", c.identity, "--pictures", "1", "--form", "cam"}));
         std::unique_ptr<NPXFile> picture;
@@ -259,7 +259,7 @@ TEST(CameraDialectTest, PictureNumbersAreSentInTheDialectsWidth) {
     for (const NumberCase& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.index));
         CamsimProcess camera;
-        LinkProbe source;
+        CameraPhotoSource source;
         // No picture is needed to be asked about one.
         ASSERT_NO_FATAL_FAILURE(
             StartAndConnect(&camera, &source, {"--model", c.model, "--pictures", "0"}));
@@ -277,7 +277,7 @@ TEST(CameraDialectTest, PictureNumbersAreSentInTheDialectsWidth) {
 
 TEST(CameraDialectTest, KindCodesOfTheWideDialectBecomePictureKinds) {
     CamsimProcess camera;
-    LinkProbe source;
+    CameraPhotoSource source;
     const uint8_t codes[] = {0x01, 0x02, 0x10, 0x11, 0x12, 0x13, 0x44};
     const uint8_t kinds[] = {11, 7, 3, 4, 9, 10, 11};
     ASSERT_NO_FATAL_FAILURE(StartAndConnect(&camera, &source, {"--model", "0xB0", "--pictures",
@@ -299,7 +299,7 @@ TEST(CameraDialectTest, KindCodesOfTheWideDialectBecomePictureKinds) {
 
 TEST(CameraDialectTest, NamedPicturesAreNumberedByTheirNames) {
     CamsimProcess camera;
-    LinkProbe source;
+    CameraPhotoSource source;
     // Names of other lengths than 12 keep the camera's own numbers.
     ASSERT_NO_FATAL_FAILURE(StartAndConnect(
         &camera, &source,
@@ -326,7 +326,7 @@ TEST(CameraDialectTest, NamedPicturesAreNumberedByTheirNames) {
 
 TEST(CameraDialectTest, RefusedThumbnailNameSendsNoDataCommand) {
     CamsimProcess camera;
-    LinkProbe source;
+    CameraPhotoSource source;
     // The link renumbers these names; the camera knows them only by its own.
     ASSERT_NO_FATAL_FAILURE(StartAndConnect(&camera, &source,
                                             {"--model", "0xA0", "--pictures", "2", "--form",
@@ -364,7 +364,7 @@ TEST(CameraDialectTest, OnlyCamerasWithFoldersChangeFolder) {
     for (const FolderCase& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " " + c.folder);
         CamsimProcess camera;
-        LinkProbe source;
+        CameraPhotoSource source;
         ASSERT_NO_FATAL_FAILURE(StartAndConnect(
             &camera, &source,
             {"--model", c.model, "--folder", "A", "--folder", "B", "--pictures", "0"}));
@@ -383,7 +383,7 @@ TEST(CameraDialectTest, OnlyCamerasWithFoldersChangeFolder) {
 
 TEST(CameraDialectTest, NameListReadAfterAFolderChangeKeepsTheCamerasNumbers) {
     CamsimProcess camera;
-    LinkProbe source;
+    CameraPhotoSource source;
     ASSERT_NO_FATAL_FAILURE(StartAndConnect(
         &camera, &source,
         {"--model", "0xA0", "--folder", "A", "--folder", "B", "--pictures", "2", "--form", "cam",
@@ -405,7 +405,7 @@ TEST(CameraDialectTest, NameListReadAfterAFolderChangeKeepsTheCamerasNumbers) {
 
 // The link after a transfer that did not end well: the next command is understood, so both
 // ends are back at 9600 baud.
-void ExpectLinkBackAt9600(CamsimProcess& camera, LinkProbe& source) {
+void ExpectLinkBackAt9600(CamsimProcess& camera, CameraPhotoSource& source) {
     uint16_t count = 0;
     EXPECT_EQ(source.GetPictureCount(count), kSourceOk);
     EXPECT_EQ(count, 1);
@@ -421,7 +421,7 @@ TEST(CameraDialectTest, CancelledPictureLeavesNoFileAndAWorkingLink) {
         bool stopsMidway = std::string(model) == "0x95";
         SCOPED_TRACE(model);
         CamsimProcess camera;
-        LinkProbe source;
+        CameraPhotoSource source;
         ASSERT_NO_FATAL_FAILURE(StartAndConnect(
             &camera, &source, {"--model", model, "--pictures", "1", "--form", "cam"}));
         SimpleProgress progress;
@@ -436,7 +436,7 @@ TEST(CameraDialectTest, CancelledPictureLeavesNoFileAndAWorkingLink) {
 
 TEST(CameraDialectTest, BrokenOffPictureLeavesNoFileAndAWorkingLink) {
     CamsimProcess camera;
-    LinkProbe source;
+    CameraPhotoSource source;
     ASSERT_NO_FATAL_FAILURE(StartAndConnect(
         &camera, &source, {"--pictures", "1", "--form", "cam", "--fault", "cut-off=2000"}));
     std::unique_ptr<NPXFile> picture;
@@ -450,7 +450,7 @@ TEST(CameraDialectTest, PictureThatCannotBeWrittenIsNotHandedOut) {
     {
         SCOPED_TRACE("no memory for the bitmap");
         CamsimProcess camera;
-        LinkProbe source;
+        CameraPhotoSource source;
         ASSERT_NO_FATAL_FAILURE(
             StartAndConnect(&camera, &source, {"--pictures", "1", "--form", "cam"}));
         SetBlockAllocationLimit(200000);  // the picture's data fits, its bitmap does not
@@ -462,7 +462,7 @@ TEST(CameraDialectTest, PictureThatCannotBeWrittenIsNotHandedOut) {
     {
         SCOPED_TRACE("data of no known kind");
         CamsimProcess camera;
-        LinkProbe source;
+        CameraPhotoSource source;
         ASSERT_NO_FATAL_FAILURE(
             StartAndConnect(&camera, &source, {}, std::vector<uint8_t>(3000, 0x42)));
         std::unique_ptr<NPXFile> picture;

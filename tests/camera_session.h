@@ -12,7 +12,7 @@
 
 #include "docfile/npx_file.h"
 #include "tests/camsim_process.h"
-#include "tests/link_probe.h"
+#include "camera/camera_photo_source.h"
 
 // Starts the camera unpaced and maps "COM<port>" to it. With `data` it holds only that.
 inline void StartCamera(CamsimProcess* camera, std::vector<std::string> options, int port = 1,
@@ -23,13 +23,13 @@ inline void StartCamera(CamsimProcess* camera, std::vector<std::string> options,
 }
 
 // Starts the camera on COM1 and connects the source to it there.
-inline void StartAndConnect(CamsimProcess* camera, LinkProbe* source,
+inline void StartAndConnect(CamsimProcess* camera, CameraPhotoSource* source,
                             std::vector<std::string> options,
                             const std::optional<std::vector<uint8_t>>& data = std::nullopt) {
     ASSERT_NO_FATAL_FAILURE(StartCamera(camera, options, 1, data));
     CameraSettings settings{1, 0};
     ASSERT_EQ(source->SetConnection(&settings, sizeof settings), kSourceOk);
-    ASSERT_EQ(source->Connect(), kSourceOk) << source->Error();
+    ASSERT_EQ(source->Connect(), kSourceOk) << source->Link().Error();
 }
 
 inline std::vector<uint8_t> FileBytes(NPXFile& file) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/camsim_process.h"
-#include "tests/link_probe.h"
+#include "tests/link_exchanges.h"
 
 inline std::vector<uint8_t> RandomBytes(std::size_t count, unsigned seed = 7) {
     std::mt19937 rng(seed);
@@ -19,7 +19,7 @@ inline std::vector<uint8_t> RandomBytes(std::size_t count, unsigned seed = 7) {
 }
 
 // Starts the camera unpaced unless asked otherwise and opens COM1 to it.
-inline void StartLink(CamsimProcess* camera, LinkProbe* link, std::vector<std::string> options,
+inline void StartLink(CamsimProcess* camera, CameraLink* link, std::vector<std::string> options,
                       const std::vector<uint8_t>& data = {}, bool paced = false) {
     if (!paced) options.push_back("--no-pace");
     ASSERT_TRUE(camera->Start(options, data));
@@ -28,10 +28,10 @@ inline void StartLink(CamsimProcess* camera, LinkProbe* link, std::vector<std::s
 }
 
 // As StartLink, then learns the camera's model and keeps data at 9600 baud.
-inline void StartIdentifiedLink(CamsimProcess* camera, LinkProbe* link,
+inline void StartIdentifiedLink(CamsimProcess* camera, CameraLink* link,
                                 std::vector<std::string> options,
                                 const std::vector<uint8_t>& data = {}, bool paced = false) {
     ASSERT_NO_FATAL_FAILURE(StartLink(camera, link, options, data, paced));
-    ASSERT_EQ(link->Identify(), kSourceOk);
+    ASSERT_EQ(Identify(*link), kSourceOk);
     link->SetSpeedSetting(1);
 }

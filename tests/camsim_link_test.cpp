@@ -12,7 +12,7 @@ namespace {
 class CamsimLinkTest : public ::testing::Test {
 protected:
     CamsimProcess camera_;
-    LinkProbe link_;
+    CameraLink link_;
 };
 
 struct Outcome {
@@ -20,7 +20,7 @@ struct Outcome {
     uint32_t error;  // checked only when the result is not kSourceOk
 };
 
-void ExpectOutcome(const LinkProbe& link, SourceResult result, Outcome expected) {
+void ExpectOutcome(const CameraLink& link, SourceResult result, Outcome expected) {
     EXPECT_EQ(result, expected.result);
     if (expected.result != kSourceOk) {
         EXPECT_EQ(link.Error(), expected.error);
@@ -45,7 +45,7 @@ TEST_F(CamsimLinkTest, EnquiryIsRepeatedThreeTimesAtMost) {
     for (const EnquiryCase& c : cases) {
         SCOPED_TRACE(c.fault);
         CamsimProcess camera;
-        LinkProbe link;
+        CameraLink link;
         ASSERT_NO_FATAL_FAILURE(StartLink(&camera, &link, {"--fault", c.fault}));
         // A command of no bytes is the enquiry alone.
         ExpectOutcome(link, link.SendCommand(nullptr, 0), c.outcome);
@@ -73,9 +73,9 @@ TEST_F(CamsimLinkTest, CommandIsSentAgainAfterAFreshEnquiry) {
     for (const EchoCase& c : cases) {
         SCOPED_TRACE(c.fault);
         CamsimProcess camera;
-        LinkProbe link;
+        CameraLink link;
         ASSERT_NO_FATAL_FAILURE(StartLink(&camera, &link, {"--model", "0x81", "--fault", c.fault}));
-        ExpectOutcome(link, link.Identify(), c.outcome);
+        ExpectOutcome(link, Identify(link), c.outcome);
         if (c.outcome.result == kSourceOk) {
             EXPECT_EQ(link.Model(), 0x81);
         }
@@ -100,7 +100,7 @@ TEST_F(CamsimLinkTest, StringReplyKeepsItsTerminatorAndFitsItsField) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder.size());
         CamsimProcess camera;
-        LinkProbe link;
+        CameraLink link;
         ASSERT_NO_FATAL_FAILURE(StartLink(&camera, &link, {"--folder", c.folder}));
         std::vector<uint8_t> field(32, 0xEE);  // exactly the link's field: ASan sees an overrun
         ExpectOutcome(link, link.CommandWithString(kFolder, 2, field.data(), field.size(), 2000),
@@ -117,13 +117,13 @@ TEST_F(CamsimLinkTest, DataArrivesWholeWithEitherTrailer) {
         for (std::size_t size : {0, 1, 127, 128, 129, 5000}) {
             SCOPED_TRACE(std::string(trailer) + " " + std::to_string(size));
             CamsimProcess camera;
-            LinkProbe link;
+            CameraLink link;
             std::vector<uint8_t> data = RandomBytes(size, unsigned(size));
             ASSERT_NO_FATAL_FAILURE(
                 StartIdentifiedLink(&camera, &link, {"--trailer", trailer}, data));
             std::vector<uint8_t> got;
             bool handedOut = false;
-            EXPECT_EQ(link.FetchData(&got, nullptr, &handedOut), kSourceOk);
+            EXPECT_EQ(FetchData(link, &got, nullptr, &handedOut), kSourceOk);
             EXPECT_TRUE(handedOut);  // an empty transfer is still a block, of no bytes
             EXPECT_EQ(got, data);
             camera.Stop();
@@ -150,10 +150,10 @@ TEST_F(CamsimLinkTest, BadBlocksAreRepeatedOnceOrRefused) {
     for (const BlockFaultCase& c : cases) {
         SCOPED_TRACE(c.fault);
         CamsimProcess camera;
-        LinkProbe link;
+        CameraLink link;
         ASSERT_NO_FATAL_FAILURE(StartIdentifiedLink(&camera, &link, {"--fault", c.fault}, data));
         std::vector<uint8_t> got;
-        ExpectOutcome(link, link.FetchData(&got), c.outcome);
+        ExpectOutcome(link, FetchData(link, &got), c.outcome);
         if (c.outcome.result == kSourceOk) {
             EXPECT_EQ(got, data);  // the repeated block is taken once
         } else {
@@ -168,8 +168,8 @@ TEST_F(CamsimLinkTest, AFailedTransferAtSpeedStillEndsAt9600Baud) {
         StartIdentifiedLink(&camera_, &link_, {"--fault", "block-checksum=2"}, RandomBytes(1000)));
     link_.SetSpeedSetting(5);
     std::vector<uint8_t> got;
-    ExpectOutcome(link_, link_.FetchData(&got), {kSourceFailed, kCameraProtocolError});
-    EXPECT_EQ(link_.Identify(), kSourceOk);
+    ExpectOutcome(link_, FetchData(link_, &got), {kSourceFailed, kCameraProtocolError});
+    EXPECT_EQ(Identify(link_), kSourceOk);
     camera_.Stop();
     auto speeds = camera_.Lines({"speed"});
     ASSERT_FALSE(speeds.empty());
@@ -177,22 +177,22 @@ TEST_F(CamsimLinkTest, AFailedTransferAtSpeedStillEndsAt9600Baud) {
 }
 
 TEST_F(CamsimLinkTest, CollectionHoldsExactlyOneMebibyte) {
-    std::vector<uint8_t> data = RandomBytes(CameraPhotoSource::kCollectionCapacity);
+    std::vector<uint8_t> data = RandomBytes(CameraLink::kCollectionCapacity);
     ASSERT_NO_FATAL_FAILURE(StartIdentifiedLink(&camera_, &link_, {}, data));
     std::vector<uint8_t> got;
-    EXPECT_EQ(link_.FetchData(&got), kSourceOk);
+    EXPECT_EQ(FetchData(link_, &got), kSourceOk);
     EXPECT_EQ(got, data);
 }
 
 TEST_F(CamsimLinkTest, DataBeyondOneMebibyteIsDrainedThenRefused) {
-    std::vector<uint8_t> data = RandomBytes(CameraPhotoSource::kCollectionCapacity + 1);
+    std::vector<uint8_t> data = RandomBytes(CameraLink::kCollectionCapacity + 1);
     ASSERT_NO_FATAL_FAILURE(StartIdentifiedLink(&camera_, &link_, {}, data));
     std::vector<uint8_t> got;
     bool handedOut = true;
-    EXPECT_EQ(link_.FetchData(&got, nullptr, &handedOut), kSourceNoMemory);
+    EXPECT_EQ(FetchData(link_, &got, nullptr, &handedOut), kSourceNoMemory);
     EXPECT_FALSE(handedOut);
     // Every block was taken to the end, so the camera is ready for the next exchange.
-    EXPECT_EQ(link_.Identify(), kSourceOk);
+    EXPECT_EQ(Identify(link_), kSourceOk);
     camera_.Stop();
     EXPECT_EQ(camera_.Count("data complete"), 1);
 }
@@ -204,11 +204,11 @@ TEST_F(CamsimLinkTest, ACameraThatNeverStopsSendingIsCutOff) {
     SimpleProgress progress;
     std::vector<uint8_t> got;
     bool handedOut = true;
-    ExpectOutcome(link_, link_.FetchData(&got, &progress, &handedOut),
+    ExpectOutcome(link_, FetchData(link_, &got, &progress, &handedOut),
                   {kSourceFailed, kCameraProtocolError});
     EXPECT_FALSE(handedOut);
     ASSERT_FALSE(progress.positions.empty());
-    EXPECT_LE(progress.positions.back(), int(CameraPhotoSource::kDrainLimit / 100) + 2);
+    EXPECT_LE(progress.positions.back(), int(CameraLink::kDrainLimit / 100) + 2);
 }
 
 struct CancelCase {
@@ -225,15 +225,15 @@ TEST_F(CamsimLinkTest, CancelStopsOnlyCamerasThatCanStop) {
     for (const CancelCase& c : cases) {
         SCOPED_TRACE(c.model);
         CamsimProcess camera;
-        LinkProbe link;
+        CameraLink link;
         ASSERT_NO_FATAL_FAILURE(StartIdentifiedLink(&camera, &link, {"--model", c.model}, data));
         SimpleProgress progress;
         progress.cancelAfterQueries = c.cancelAfterQueries;
         std::vector<uint8_t> got;
         bool handedOut = false;
-        EXPECT_EQ(link.FetchData(&got, &progress, &handedOut), kSourceCancelled);
+        EXPECT_EQ(FetchData(link, &got, &progress, &handedOut), kSourceCancelled);
         // The line is back at 9600 baud and the camera listens.
-        EXPECT_EQ(link.Identify(), kSourceOk);
+        EXPECT_EQ(Identify(link), kSourceOk);
         camera.Stop();
         EXPECT_EQ(camera.Count("cancelled"), c.stopsMidway ? 1 : 0);
         EXPECT_EQ(camera.Count("data complete"), c.stopsMidway ? 0 : 1);
@@ -263,7 +263,7 @@ TEST_F(CamsimLinkTest, CloseDuringATransferNeverCutsABlockOperation) {
     FirstBlockSignal signal;
     SourceResult result = kSourceOk;
     std::vector<uint8_t> got;
-    std::thread transfer([&] { result = link_.FetchData(&got, &signal); });
+    std::thread transfer([&] { result = FetchData(link_, &got, &signal); });
     while (!signal.running) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(link_.Port().Close(), kPortOk);
     transfer.join();

@@ -48,15 +48,15 @@ TEST(CamsimSpeedTest, DataMovesAtTheRaisedSpeedThenTheLineFallsBackTo9600) {
     for (const SpeedCase& c : cases) {
         SCOPED_TRACE(c.name);
         CamsimProcess camera;
-        LinkProbe link;
+        CameraLink link;
         ASSERT_NO_FATAL_FAILURE(StartIdentifiedLink(
             &camera, &link, {"--model", c.model, "--max-baud", c.highestBaud}, data, true));
         link.SetSpeedSetting(c.speedSetting);
         std::vector<uint8_t> got;
-        EXPECT_EQ(link.FetchData(&got), kSourceOk);
+        EXPECT_EQ(FetchData(link, &got), kSourceOk);
         EXPECT_EQ(got, data);
         // Both ends are back at 9600 baud: the camera understands the next command.
-        EXPECT_EQ(link.Identify(), kSourceOk);
+        EXPECT_EQ(Identify(link), kSourceOk);
         camera.Stop();
         std::vector<std::string> events = camera.Lines({"accepted", "ignored", "speed"});
         // Drop the two identifications around the transfer.
@@ -69,11 +69,11 @@ TEST(CamsimSpeedTest, DataMovesAtTheRaisedSpeedThenTheLineFallsBackTo9600) {
 
 TEST(CamsimSpeedTest, BusyCameraAndWrongEchoAreRiddenOut) {
     CamsimProcess camera;
-    LinkProbe link;
+    CameraLink link;
     ASSERT_NO_FATAL_FAILURE(
         StartLink(&camera, &link,
                   {"--model", "0xB0", "--fault", "enq-rej=2", "--fault", "echo-wrong"}, {}, true));
-    EXPECT_EQ(link.Identify(), kSourceOk);
+    EXPECT_EQ(Identify(link), kSourceOk);
     EXPECT_EQ(link.Model(), 0xB0);
     camera.Stop();
     EXPECT_EQ(camera.Count("enquiry answered REJ"), 2);

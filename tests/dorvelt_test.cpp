@@ -24,7 +24,7 @@
 #include "platform/serial_device.h"
 #include "platform/settings_store.h"
 #include "tests/camsim_process.h"
-#include "tools/camsim/cam_file_builder.h"
+#include "codec/cam_file_builder.h"
 #include "ui/settings.h"
 
 extern char** environ;
@@ -174,6 +174,7 @@ TEST_F(DorveltTest, EachDialectFromInfoToPictures) {
                   std::string::npos)
             << run_->Out();
         EXPECT_NE(run_->Out().find("Pictures:        2\n"), std::string::npos);
+        EXPECT_NE(run_->Out().find("Port:            " + port + "\n"), std::string::npos);
         if (c.folders) {
             EXPECT_NE(run_->Out().find("Current folder:  DCIM\n"), std::string::npos);
             EXPECT_NE(run_->Out().find("Folders:         DCIM, TRIP\n"), std::string::npos)
@@ -186,10 +187,11 @@ TEST_F(DorveltTest, EachDialectFromInfoToPictures) {
         EXPECT_NE(list.find("      2   640 x 480"), std::string::npos) << list;
 
         ASSERT_EQ(Dorvelt({"get", "--port", port, "--out", out_}), 0) << run_->Err();
-        EXPECT_EQ(Saved(), (std::vector<std::string>{"ZTC00001.bmp", "ZTC00001.jpg"}));
+        // Numbered in the camera's order, whatever kind of file each picture is.
+        EXPECT_EQ(Saved(), (std::vector<std::string>{"ZTC00001.bmp", "ZTC00002.jpg"}));
         EXPECT_EQ(PictureSize("ZTC00001.bmp"), std::make_pair(320, 240)) << "the camera's own";
-        EXPECT_EQ(PictureSize("ZTC00001.jpg"), std::make_pair(640, 480)) << "a scan";
-        EXPECT_NE(run_->Out().find("picture 2 -> " + out_ + "/ZTC00001.jpg\n"), std::string::npos);
+        EXPECT_EQ(PictureSize("ZTC00002.jpg"), std::make_pair(640, 480)) << "a scan";
+        EXPECT_NE(run_->Out().find("picture 2 -> " + out_ + "/ZTC00002.jpg\n"), std::string::npos);
 
         ASSERT_EQ(Dorvelt({"thumbnails", "2", "--port", port, "--out", out_}), 0) << run_->Err();
         EXPECT_EQ(PictureSize("THM00001.bmp"), std::make_pair(52, 36));
@@ -291,7 +293,8 @@ TEST_F(DorveltTest, CameraThatStopsAnsweringMidPicture) {
 
 TEST_F(DorveltTest, NoCameraOnThePort) {
     EXPECT_EQ(Dorvelt({"info", "--port", "/dev/null"}), 1);
-    EXPECT_EQ(run_->Err(), "dorvelt: " + kNotResponding + "\n");
+    // The failure names the device it tried.
+    EXPECT_EQ(run_->Err(), "dorvelt: " + kNotResponding + "\ndorvelt: tried /dev/null\n");
     EXPECT_EQ(run_->Out(), "");
 }
 

@@ -10,8 +10,8 @@
 #include "codec/picture_codec.h"
 #include "codec/thumbnail.h"
 #include "tests/loaded_source.h"
-#include "tools/camsim/cam_encoder.h"
-#include "tools/camsim/test_scene.h"
+#include "codec/cam_encoder.h"
+#include "codec/test_scene.h"
 
 namespace {
 

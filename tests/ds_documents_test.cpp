@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "codec/all_formats.h"
-#include "tools/camsim/cam_file_builder.h"
+#include "codec/cam_file_builder.h"
 #include "docfile/disk_file.h"
 #include "docfile/bmp_doc_file.h"
 #include "docfile/disk_file.h"

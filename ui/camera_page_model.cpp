@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "camera/camera_models.h"
+#include "camera/camera_dialect.h"
 #include "common/name_list.h"
 #include "ui/page_messages.h"
 #include "ui/settings.h"

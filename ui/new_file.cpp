@@ -1,5 +1,6 @@
 #include "ui/new_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -61,13 +62,24 @@ int NewFile::Publish(const std::string& path) {
 
 int NewFile::PublishNumbered(std::string_view prefix, std::string_view extension, int lastNumber,
                              std::string& name) {
+    int number = 0;
+    return PublishNumberedFreeFor(prefix, extension, {}, 1, lastNumber, name, number);
+}
+
+int NewFile::PublishNumberedFreeFor(std::string_view prefix, std::string_view extension,
+                                    const std::vector<std::string>& alsoFreeFor, int firstNumber,
+                                    int lastNumber, std::string& name, int& number) {
     Close();
-    for (int n = 1; n <= lastNumber; ++n) {
+    for (int n = std::max(firstNumber, 1); n <= lastNumber; ++n) {
         std::string candidate = NumberedFileName(folder_, prefix, n, extension);
-        if (Exists(candidate)) continue;
+        bool taken = Exists(candidate);
+        for (const std::string& other : alsoFreeFor)
+            taken = taken || Exists(NumberedFileName(folder_, prefix, n, other));
+        if (taken) continue;
         if (PublishFile(temporary_, candidate)) {
             temporary_.clear();
             name = std::move(candidate);
+            number = n;
             return 0;
         }
         // Taken since we looked (or a link that leads nowhere): try the next number.

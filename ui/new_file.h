@@ -4,6 +4,7 @@
 // interrupted write leaves nothing behind and an existing file is never replaced.
 #include <string>
 #include <string_view>
+#include <vector>
 
 // folder + prefix + the number in five digits + "." + extension; the folder ends with the
 // separator.
@@ -35,6 +36,12 @@ public:
     // Returns 0 or the platform's error number (EEXIST when every number is taken).
     int PublishNumbered(std::string_view prefix, std::string_view extension, int lastNumber,
                         std::string& name);
+    // As PublishNumbered, counting from `firstNumber`, and taking only a number under which
+    // no file with any of the other extensions exists either, so files of one run that differ
+    // in kind still count up together; `number` receives the number taken.
+    int PublishNumberedFreeFor(std::string_view prefix, std::string_view extension,
+                               const std::vector<std::string>& alsoFreeFor, int firstNumber,
+                               int lastNumber, std::string& name, int& number);
     // Closes the file and gives it the name `path` unless something of that name exists.
     // Returns 0 or the platform's error number (EEXIST when the name is taken).
     int Publish(const std::string& path);

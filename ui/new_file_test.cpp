@@ -43,6 +43,28 @@ TEST(NewFile, PublishedUnderTheFirstFreeNumber) {
     EXPECT_EQ(Contents(dir).size(), 4u) << "no temporary file left";
 }
 
+TEST(NewFile, NumbersOfARunAreFreeForEveryExtensionItWrites) {
+    TempDir dir;
+    WriteBytes(dir.Path("ZTC00001.jpg"), {1});
+    WriteBytes(dir.Path("ZTC00003.bmp"), {3});
+    const std::vector<std::string> kinds = {"bmp", "jpg"};
+    std::vector<std::string> names;
+    int next = 1;
+    for (const char* extension : {"bmp", "jpg", "bmp"}) {
+        NewFile file;
+        ASSERT_EQ(file.Create(dir.Path("")), 0);
+        std::string name;
+        int number = 0;
+        ASSERT_EQ(file.PublishNumberedFreeFor("ZTC", extension, kinds, next, 99998, name, number),
+                  0);
+        next = number + 1;
+        names.push_back(name);
+    }
+    // Numbers 1 and 3 are taken in one kind or the other; the run keeps its order.
+    EXPECT_EQ(names, (std::vector<std::string>{dir.Path("ZTC00002.bmp"), dir.Path("ZTC00004.jpg"),
+                                               dir.Path("ZTC00005.bmp")}));
+}
+
 TEST(NewFile, UnpublishedFilesAreRemoved) {
     TempDir dir;
     {

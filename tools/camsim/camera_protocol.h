@@ -43,7 +43,7 @@ private:
 
     State state_ = State::kIdle;
     std::vector<uint8_t> command_;
-    const CommandSpec* spec_ = nullptr;
+    const CommandTableEntry* spec_ = nullptr;
     Response pending_;
     std::size_t nextOffset_ = 0;   // data offset of the block being sent
     std::size_t blockLength_ = 0;  // its data length, 0 for the end block

@@ -268,7 +268,7 @@ Response XThumbnail(CameraContent& c, const Parameters& p) {
     return Data(picture ? picture->thumbnailYcc : std::vector<uint8_t>());
 }
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandTableEntry kCommands[] = {
     {{'S', 'U'}, 0, Identity},
     {{'D', 'S'}, 1, OlderStatus},
     {{'C', 'X'}, 0, PlayMode},
@@ -308,8 +308,8 @@ constexpr CommandSpec kCommands[] = {
 
 }  // namespace
 
-const CommandSpec* FindCommand(uint8_t first, uint8_t second) {
-    for (const CommandSpec& c : kCommands)
+const CommandTableEntry* FindCommand(uint8_t first, uint8_t second) {
+    for (const CommandTableEntry& c : kCommands)
         if (uint8_t(c.letters[0]) == first && uint8_t(c.letters[1]) == second) return &c;
     return nullptr;
 }

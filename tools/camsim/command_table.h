@@ -20,7 +20,7 @@ struct Response {
     unsigned newBaud = 0;  // the line speed to switch to once the host accepted the command
 };
 
-struct CommandSpec {
+struct CommandTableEntry {
     char letters[2];
     // Fixed parameter bytes after the letters, or kTextParameter for a NUL-terminated text.
     int parameterCount;
@@ -30,4 +30,4 @@ struct CommandSpec {
 constexpr int kTextParameter = -1;
 
 // Null for letters the camera does not know.
-const CommandSpec* FindCommand(uint8_t first, uint8_t second);
+const CommandTableEntry* FindCommand(uint8_t first, uint8_t second);

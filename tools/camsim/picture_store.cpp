@@ -9,10 +9,10 @@
 #include "docfile/jpeg_doc_file.h"
 #include "raster/dib_raster.h"
 #include "raster/image_copy.h"
-#include "tools/camsim/cam_encoder.h"
-#include "tools/camsim/headed_jpeg_scan.h"
-#include "tools/camsim/test_scene.h"
-#include "tools/camsim/thumbnail_maker.h"
+#include "codec/cam_encoder.h"
+#include "codec/headed_jpeg_scan.h"
+#include "codec/test_scene.h"
+#include "codec/thumbnail_maker.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "camera/camera_messages.h"
-#include "camera/camera_models.h"
+#include "camera/camera_dialect.h"
 #include "camera/camera_photo_source.h"
 #include "common/name_list.h"
 #include "docfile/npx_file.h"
@@ -39,16 +39,16 @@ int Failure(PhotoSource& source, SourceResult result) {
     return kExitFailed;
 }
 
-const char* DialectName(uint8_t model) {
-    switch (DialectOf(model)) {
-        case Dialect::kX:
-            return "X";
-        case Dialect::kNamed:
-            return "named";
-        case Dialect::kPlain:
-            break;
+// The extensions the files of one run may have.
+std::vector<std::string> RunExtensions(SaveFormat format, bool thumbnails) {
+    if (thumbnails) return {"bmp"};
+    switch (format) {
+        case SaveFormat::Bmp: return {"bmp"};
+        case SaveFormat::Jpg: return {"jpg"};
+        case SaveFormat::Raw: break;
     }
-    return "plain";
+    // As the camera delivers them: its own pictures as BMP, scans as JPEG.
+    return {"bmp", "jpg"};
 }
 
 std::string Hex(const uint8_t* bytes, std::size_t count) {
@@ -73,14 +73,17 @@ public:
         CameraPageSettings stored = ReadCameraPageSettings();
         CameraSettings settings{line.port.value_or(stored.portIndex),
                                 line.speed.value_or(stored.speedIndex)};
-        if (!line.portDevice.empty()) {
-            // A device given by its path stands in for COM1.
-            setenv("DORVELT_COM1", line.portDevice.c_str(), 1);
-            settings.port = 1;
-        }
         camera_.SetConnection(&settings, sizeof settings);
+        camera_.SetDevicePath(line.portDevice);
         SourceResult r = camera_.Connect();
-        if (r != kSourceOk) return Failure(camera_, r);
+        if (r != kSourceOk) {
+            int status = Failure(camera_, r);
+            std::string tried;
+            for (const std::string& device : camera_.TriedDevices())
+                tried += (tried.empty() ? "" : ", ") + device;
+            if (!tried.empty()) PrintError("tried " + tried);
+            return status;
+        }
         connected_ = true;
         if (Interrupted()) return Failure(camera_, kSourceCancelled);
         return kExitOk;
@@ -114,10 +117,11 @@ int Info(CameraSession& session) {
     if (r == kSourceOk) r = camera.GetPictureCount(count);
     if (r != kSourceOk) return Failure(camera, r);
     const uint8_t model = info.identity[1];
-    std::printf("Model byte:      0x%02X (%s dialect)\n", model, DialectName(model));
+    std::printf("Model byte:      0x%02X (%s dialect)\n", model, DialectFor(info.identity[0], model).name);
+    std::printf("Port:            %s\n", camera.ConnectedDevice().c_str());
     std::printf("Identity:        %s\n", Hex(info.identity, sizeof info.identity).c_str());
     std::printf("Pictures:        %u\n", count);
-    if (model >= kFirstFactsModel)
+    if (ReadsFacts(model))
         std::printf("Facts:           %s\n", Hex(info.facts, sizeof info.facts).c_str());
     else
         std::printf("Facts:           none (model without facts)\n");
@@ -165,6 +169,11 @@ int Save(CameraSession& session, const CommandLine& line, bool thumbnails) {
         return kExitFailed;
     }
     TerminalProgress progress(stderr, isatty(STDERR_FILENO));
+    // Pictures 1, 2, 3 of a run take numbers in that order, whatever kind of file each is.
+    const std::vector<std::string> runExtensions = RunExtensions(thumbnails ? SaveFormat::Raw
+                                                                            : line.format,
+                                                                 thumbnails);
+    int nextNumber = 1;
     int saved = 0;
     for (std::size_t k = 0; k < indexes.size(); ++k) {
         if (Interrupted()) return Failure(camera, kSourceCancelled);
@@ -195,8 +204,10 @@ int Save(CameraSession& session, const CommandLine& line, bool thumbnails) {
             WritePictureFile(*file, format, line.tiffCompression, number, out, extension, error);
         int publishError = 0;
         if (written)
-            publishError = out.PublishNumbered(thumbnails ? kThumbnailPrefix : kPicturePrefix,
-                                               extension, kLastSaveNumber, name);
+            publishError = out.PublishNumberedFreeFor(
+                thumbnails ? kThumbnailPrefix : kPicturePrefix, extension, runExtensions,
+                nextNumber, kLastSaveNumber, name, nextNumber);
+        ++nextNumber;
         SetPartialFile(nullptr);
         if (!written || publishError) {
             PrintError(written ? "cannot save picture " + std::to_string(number) + " in " + folder +

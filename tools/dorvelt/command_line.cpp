@@ -261,9 +261,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
 namespace {
 
 constexpr char kPortAndSpeedHelp[] =
-    "  --port auto|1..4|DEVICE  the camera's port: search COM1 to COM4, use one of them, or\n"
-    "                           a serial device such as /dev/ttyUSB0 (default: the stored\n"
-    "                           choice, \"CommPort\")\n"
+    "  --port auto|1..4|DEVICE  the camera's port: search COM1 to COM4 and then every\n"
+    "                           /dev/ttyUSB* another program does not hold, use one of\n"
+    "                           COM1 to COM4, or a serial device such as /dev/ttyUSB0\n"
+    "                           (default: the stored choice, \"CommPort\")\n"
     "  --speed auto|9600|19200|38400|57600|115200\n"
     "                           the line speed for pictures and thumbnails; auto tries the\n"
     "                           fastest first (default: the stored choice, \"BaudRate\")\n";

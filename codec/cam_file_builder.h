@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "common/byte_order.h"
-#include "tools/camsim/cam_encoder.h"
-#include "tools/camsim/headed_jpeg_scan.h"
-#include "tools/camsim/test_scene.h"
+#include "codec/cam_encoder.h"
+#include "codec/headed_jpeg_scan.h"
+#include "codec/test_scene.h"
 
 struct CamEntry {
     uint16_t id = 0;

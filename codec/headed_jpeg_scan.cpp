@@ -1,4 +1,4 @@
-#include "tools/camsim/headed_jpeg_scan.h"
+#include "codec/headed_jpeg_scan.h"
 
 // jpeglib.h needs the standard C declarations before it.
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tools/camsim/test_scene.h"
+#include "codec/test_scene.h"
 
 #include <algorithm>
 #include <cmath>

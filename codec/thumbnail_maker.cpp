@@ -1,10 +1,10 @@
-#include "tools/camsim/thumbnail_maker.h"
+#include "codec/thumbnail_maker.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "codec/thumbnail.h"
-#include "tools/camsim/cam_encoder.h"
+#include "codec/cam_encoder.h"
 
 std::vector<uint8_t> MakeYccThumbnail(const uint8_t* rgb) {
     constexpr int kChromaWidth = kThumbnailWidth / 2;

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "camera/camera_photo_source.h"
+#include "camera/camera_link.h"
+
+#include "camera/camera_dialect.h"
 #include "common/byte_order.h"
 
 namespace {
@@ -20,13 +22,10 @@ constexpr uint8_t kStx = 0x02;
 constexpr uint8_t kEtx = 0x03;
 constexpr uint8_t kEtb = 0x17;
 
-constexpr uint32_t kAnswerTimeoutMs = 2000;  // enquiry answers and checksum echoes
 constexpr uint32_t kEnquiryPauseMs = 100;
 constexpr int kEnquiryAttempts = 3;
 constexpr int kCommandAttempts = 3;
 constexpr int kBlockReceptions = 2;
-// Models from this byte on cannot stop a transfer midway.
-constexpr uint8_t kFirstModelWithoutCancel = 0xA0;
 
 uint8_t ByteSum(const uint8_t* bytes, std::size_t count) {
     unsigned sum = 0;
@@ -45,7 +44,7 @@ int ProgressUnits(uint64_t bytes) {
 
 }  // namespace
 
-SourceResult CameraPhotoSource::MapPortStatus(PortStatus status, uint32_t error) {
+SourceResult CameraLink::MapPortStatus(PortStatus status, uint32_t error) {
     switch (status) {
         case kPortOk:
             return kSourceOk;
@@ -71,45 +70,50 @@ SourceResult CameraPhotoSource::MapPortStatus(PortStatus status, uint32_t error)
     return kSourceFailed;
 }
 
-SourceResult CameraPhotoSource::PortFailure(PortStatus status) {
+SourceResult CameraLink::PortResult(PortStatus status) {
     return MapPortStatus(status, port_.TakeLastError());
 }
 
-SourceResult CameraPhotoSource::ProtocolError() {
-    cameraError_ = kCameraProtocolError;
+SourceResult CameraLink::Fail(CameraError error) {
+    cameraError_ = error;
     return kSourceFailed;
 }
 
-SourceResult CameraPhotoSource::SendControlByte(uint8_t byte) {
-    PortStatus s = port_.WriteBlock(&byte, 1);
-    return s ? PortFailure(s) : kSourceOk;
+uint32_t CameraLink::TakeError() {
+    uint32_t error = cameraError_;
+    cameraError_ = kCameraNoError;
+    return error;
 }
 
-SourceResult CameraPhotoSource::Enquire() {
+SourceResult CameraLink::SendControlByte(uint8_t byte) {
+    PortStatus s = port_.WriteBlock(&byte, 1);
+    return s ? PortResult(s) : kSourceOk;
+}
+
+SourceResult CameraLink::Enquire() {
     for (int attempt = 1; attempt <= kEnquiryAttempts; ++attempt) {
         if (SourceResult r = SendControlByte(kEnq)) return r;
         uint8_t answer = 0;
         std::size_t got = 0;
-        PortStatus s = port_.ReadBlock(&answer, 1, &got, kAnswerTimeoutMs);
+        PortStatus s = port_.ReadBlock(&answer, 1, &got, kCameraReplyTimeoutMs);
         if (s == kPortOk && answer == kAck) return kSourceOk;
-        if (s == kPortOk && answer != kRej) return ProtocolError();
-        if (s != kPortOk && s != kPortTimeout) return PortFailure(s);
+        if (s == kPortOk && answer != kRej) return Fail(kCameraProtocolError);
+        if (s != kPortOk && s != kPortTimeout) return PortResult(s);
         port_.Delay(kEnquiryPauseMs);
     }
-    cameraError_ = kCameraNoAnswer;
-    return kSourceFailed;
+    return Fail(kCameraNoAnswer);
 }
 
-SourceResult CameraPhotoSource::SendCommand(const uint8_t* bytes, std::size_t count) {
+SourceResult CameraLink::SendCommand(const uint8_t* bytes, std::size_t count) {
     PortStatus echoStatus = kPortOk;
     uint32_t echoError = 0;
     for (int attempt = 1; attempt <= kCommandAttempts; ++attempt) {
         if (SourceResult r = Enquire()) return r;
         if (count == 0) return kSourceOk;
-        if (PortStatus s = port_.WriteBlock(bytes, count)) return PortFailure(s);
+        if (PortStatus s = port_.WriteBlock(bytes, count)) return PortResult(s);
         uint8_t echo = 0;
         std::size_t got = 0;
-        echoStatus = port_.ReadBlock(&echo, 1, &got, kAnswerTimeoutMs);
+        echoStatus = port_.ReadBlock(&echo, 1, &got, kCameraReplyTimeoutMs);
         echoError = port_.TakeLastError();
         if (echoStatus == kPortOk) {
             if (echo == Complement(ByteSum(bytes, count))) return SendControlByte(kAck);
@@ -117,37 +121,32 @@ SourceResult CameraPhotoSource::SendCommand(const uint8_t* bytes, std::size_t co
         }
     }
     // Three wrong echoes mean the camera never took the command as sent.
-    if (echoStatus == kPortOk) return ProtocolError();
+    if (echoStatus == kPortOk) return Fail(kCameraProtocolError);
     return MapPortStatus(echoStatus, echoError);
 }
 
-SourceResult CameraPhotoSource::ReadReply(uint8_t* buffer, std::size_t count, uint32_t timeoutMs) {
+SourceResult CameraLink::ReadReply(uint8_t* buffer, std::size_t count, uint32_t timeoutMs) {
     std::size_t got = 0;
     PortStatus s = port_.ReadBlock(buffer, count, &got, timeoutMs);
-    return s ? PortFailure(s) : kSourceOk;
+    return s ? PortResult(s) : kSourceOk;
 }
 
-SourceResult CameraPhotoSource::ReadStringReply(uint8_t* buffer, std::size_t capacity,
-                                                uint32_t timeoutMs) {
-    PortStatus s = port_.ReadString(buffer, capacity, timeoutMs);
-    return s ? PortFailure(s) : kSourceOk;
-}
-
-SourceResult CameraPhotoSource::CommandWithReply(const uint8_t* command, std::size_t commandCount,
+SourceResult CameraLink::CommandWithReply(const uint8_t* command, std::size_t commandCount,
                                                  uint8_t* reply, std::size_t replyCount,
                                                  uint32_t timeoutMs) {
     if (SourceResult r = SendCommand(command, commandCount)) return r;
     return ReadReply(reply, replyCount, timeoutMs);
 }
 
-SourceResult CameraPhotoSource::CommandWithString(const uint8_t* command, std::size_t commandCount,
+SourceResult CameraLink::CommandWithString(const uint8_t* command, std::size_t commandCount,
                                                   uint8_t* reply, std::size_t capacity,
                                                   uint32_t timeoutMs) {
     if (SourceResult r = SendCommand(command, commandCount)) return r;
-    return ReadStringReply(reply, capacity, timeoutMs);
+    PortStatus s = port_.ReadString(reply, capacity, timeoutMs);
+    return s ? PortResult(s) : kSourceOk;
 }
 
-SourceResult CameraPhotoSource::ReceiveBlock(std::size_t* length, uint32_t timeoutMs,
+SourceResult CameraLink::ReceiveBlock(std::size_t* length, uint32_t timeoutMs,
                                              CProgressFunction* progress) {
     *length = 0;
     for (int reception = 1;; ++reception) {
@@ -155,13 +154,13 @@ SourceResult CameraPhotoSource::ReceiveBlock(std::size_t* length, uint32_t timeo
         if (SourceResult r = ReadReply(header, 1, timeoutMs)) return r;
         if (header[0] != kStx) {
             port_.Purge();
-            return ProtocolError();
+            return Fail(kCameraProtocolError);
         }
         if (SourceResult r = ReadReply(header + 1, 2, timeoutMs)) return r;
         std::size_t n = ReadBe16(header + 1);
         if (n > kBlockCapacity) {
             port_.Purge();
-            return ProtocolError();
+            return Fail(kCameraProtocolError);
         }
         // The data, trailer and checksum come back to back: one read takes them all.
         uint8_t body[kBlockCapacity + 2];
@@ -169,10 +168,10 @@ SourceResult CameraPhotoSource::ReceiveBlock(std::size_t* length, uint32_t timeo
         uint8_t trailer = body[n];
         if (trailer != kEtx && trailer != kEtb) {
             port_.Purge();
-            return ProtocolError();
+            return Fail(kCameraProtocolError);
         }
         std::memcpy(blockArea_, body, n);
-        if (progress && ModelByte() < kFirstModelWithoutCancel && progress->IsCancelled()) {
+        if (progress && CanCancelTransfer(model_) && progress->IsCancelled()) {
             SendControlByte(kCan);
             return kSourceCancelled;
         }
@@ -188,15 +187,15 @@ SourceResult CameraPhotoSource::ReceiveBlock(std::size_t* length, uint32_t timeo
         // that enquiry.
         if (reception == kBlockReceptions) {
             port_.Purge();
-            return ProtocolError();
+            return Fail(kCameraProtocolError);
         }
         if (SourceResult r = SendControlByte(kRej)) return r;
     }
 }
 
-SourceResult CameraPhotoSource::ReceiveData(MemoryBlock* block, uint32_t timeoutMs,
-                                            CProgressFunction* progress) {
-    *block = nullptr;
+SourceResult CameraLink::ReceiveData(UniqueBlock* block, uint32_t timeoutMs,
+                                     CProgressFunction* progress) {
+    block->reset();
     if (!collection_) collection_.reset(new (std::nothrow) uint8_t[kCollectionCapacity]);
     // Data that does not fit is still received to its end, so the camera finishes normally.
     bool tooLarge = !collection_;
@@ -212,24 +211,24 @@ SourceResult CameraPhotoSource::ReceiveData(MemoryBlock* block, uint32_t timeout
         // that cannot cancel would otherwise hold the transfer for ever.
         if (total > kDrainLimit) {
             port_.Purge();
-            return ProtocolError();
+            return Fail(kCameraProtocolError);
         }
         if (progress) progress->SetPosition(ProgressUnits(total));
         if (n == 0) break;
     }
     if (tooLarge) return kSourceNoMemory;
-    MemoryBlock result = AllocateBlock(total, false);
+    UniqueBlock result(AllocateBlock(total, false));
     if (!result) return kSourceNoMemory;
-    if (total > 0) std::memcpy(LockBlock(result), collection_.get(), total);
-    UnlockBlock(result);
-    *block = result;
+    if (total > 0) std::memcpy(LockBlock(result.get()), collection_.get(), total);
+    UnlockBlock(result.get());
+    *block = std::move(result);
     return kSourceOk;
 }
 
-SourceResult CameraPhotoSource::TransferCommand(const uint8_t* command, std::size_t count,
-                                                MemoryBlock* block, uint32_t timeoutMs,
-                                                CProgressFunction* progress) {
-    *block = nullptr;
+SourceResult CameraLink::TransferCommand(const uint8_t* command, std::size_t count,
+                                         UniqueBlock* block, uint32_t timeoutMs,
+                                         CProgressFunction* progress) {
+    block->reset();
     if (speedSetting_ == 0) {
         for (int index = 5; index >= 1; --index)
             if (SetLinkSpeed(index) == kSourceOk) break;
@@ -240,7 +239,7 @@ SourceResult CameraPhotoSource::TransferCommand(const uint8_t* command, std::siz
     if (r == kSourceOk) {
         uint8_t start = kStart;
         PortStatus s = port_.WriteBlock(&start, 1);
-        r = s ? PortFailure(s) : ReceiveData(block, timeoutMs, progress);
+        r = s ? PortResult(s) : ReceiveData(block, timeoutMs, progress);
     }
     // The way back to 9600 baud must not hide why the transfer failed.
     uint32_t transferError = cameraError_;

@@ -1,4 +1,4 @@
-#include "tools/camsim/cam_encoder.h"
+#include "codec/cam_encoder.h"
 
 #include <algorithm>
 #include <cmath>
