@@ -45,6 +45,7 @@ std::vector<std::string> RunExtensions(SaveFormat format, bool thumbnails) {
     switch (format) {
         case SaveFormat::Bmp: return {"bmp"};
         case SaveFormat::Jpg: return {"jpg"};
+        case SaveFormat::Tif: return {"tif"};
         case SaveFormat::Raw: break;
     }
     // As the camera delivers them: its own pictures as BMP, scans as JPEG.
