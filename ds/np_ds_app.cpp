@@ -24,13 +24,21 @@ NPDSApp::NPDSApp()
 NPDSApp::~NPDSApp() { ClearDocFileTypes(); }
 
 void NPDSApp::InitInstance() {
+    windowHost_.Attach(&source_);
     RegisterDocumentFormats();
     session_.ownIdentity = MakeSourceIdentity(
         LoadResourceString(kIdsVersionInfo), LoadResourceString(kIdsManufacturer),
         LoadResourceString(kIdsProductFamily), LoadResourceString(kIdsProductName));
 }
 
+// Once the windows exist, every call runs on their thread, so the source's state is only ever
+// touched there; a call already on that thread (an application answering inside its callback)
+// runs directly.
 TW_UINT16 NPDSApp::Entry(pTW_IDENTITY origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
                          TW_MEMREF data) {
-    return dispatcher_.Entry(origin, dg, dat, msg, data);
+    GuiThread& gui = windowHost_.Gui();
+    if (!gui.Available()) return dispatcher_.Entry(origin, dg, dat, msg, data);
+    TW_UINT16 rc = TWRC_FAILURE;
+    gui.Call([&] { rc = dispatcher_.Entry(origin, dg, dat, msg, data); });
+    return rc;
 }

@@ -1,11 +1,11 @@
 #pragma once
 // The library's single application object, made when the library is loaded: it owns the
 // source object, the window side and the session, and answers DS_Entry.
-#include "ds/windowless_host.h"
 #include "platform/session_lock.h"
 #include "twain/dispatch.h"
 #include "twain/np_data_source.h"
 #include "twain/session.h"
+#include "window/qt_window_host.h"
 
 class NPDSApp {
 public:
@@ -22,7 +22,7 @@ private:
     void InitInstance();
 
     NPDataSource source_;
-    WindowlessHost windowHost_;
+    QtWindowHost windowHost_;
     SessionLock sessionLock_;
     TwainSession session_;
     TwainDispatcher dispatcher_;

@@ -1,0 +1,109 @@
+#include "window/qt_window_host.h"
+
+#include <QTimer>
+#include <cstdlib>
+
+#include "window/kt40_frame_wnd.h"
+
+namespace {
+
+constexpr unsigned kTransferMessage = 0x410;
+
+QtWindowHost* gExitHost = nullptr;
+
+// Qt creates many of its process-wide objects lazily and has them destroyed at exit in the
+// reverse order, so a GUI thread still running then would find them gone. Each time the windows
+// have been made, this handler is registered again, so it runs before the objects made so far;
+// at unload it runs before the library's own destructors.
+void StopWindowsAtExit() {
+    if (gExitHost) gExitHost->Shutdown();
+}
+
+// The never-shown handler of the enabled source. Qt delivers the source's events itself, so no
+// application event is ever the source's.
+class QtHiddenHandler : public HiddenHandlerDialog {
+public:
+    bool IsDialogMessage(TW_MEMREF) override { return false; }
+};
+
+}  // namespace
+
+QtWindowHost::QtWindowHost() { gExitHost = this; }
+
+QtWindowHost::~QtWindowHost() {
+    Shutdown();
+    gExitHost = nullptr;
+}
+
+void QtWindowHost::Shutdown() {
+    if (gui_.Available()) gui_.Call([this] { DestroyOnGuiThread(); });
+    gui_.Stop();
+}
+
+bool QtWindowHost::Create(void* ownerWindow, bool /*isPictureIt*/) {
+    if (!gui_.Ensure()) return false;
+    bool created = false;
+    gui_.Call([&] {
+        DestroyOnGuiThread();
+        frame_ = new KT40FrameWnd([] {});
+        frame_->PlaceOver(reinterpret_cast<uintptr_t>(ownerWindow));
+        created = true;
+    });
+    if (created && gui_.OwnsThread()) std::atexit(StopWindowsAtExit);
+    return created;
+}
+
+void QtWindowHost::Destroy() {
+    if (!gui_.Available()) return;
+    gui_.Call([this] { DestroyOnGuiThread(); });
+}
+
+void QtWindowHost::DestroyOnGuiThread() {
+    delete frame_;
+    frame_ = nullptr;
+}
+
+void QtWindowHost::Show(bool visible) {
+    if (!gui_.Available()) return;
+    gui_.Call([&] {
+        if (!frame_) return;
+        if (visible) {
+            frame_->show();
+            frame_->activateWindow();
+        } else {
+            frame_->hide();
+        }
+    });
+}
+
+int QtWindowHost::LoadForTransfer(DibRaster* image) {
+    int answer = 1;
+    gui_.Call([&] {
+        if (frame_) {
+            answer = static_cast<int>(
+                frame_->SendToActivePage(kTransferMessage, 0, reinterpret_cast<intptr_t>(image)));
+        }
+    });
+    return answer;
+}
+
+void QtWindowHost::FinishTransfer() {
+    gui_.Call([&] {
+        if (frame_) frame_->SendToActivePage(kTransferMessage, 1, 0);
+    });
+}
+
+int QtWindowHost::MessageBox(int result, int, int, int) {
+    // TODO(bind): the prompt mapping of the page logic.
+    return result == 0 ? 0 : 1;
+}
+
+std::string QtWindowHost::OperationTitle(int, int) { return {}; }
+
+std::string QtWindowHost::ProgressText(int, int) { return {}; }
+
+NPDSFrameWnd* QtWindowHost::Frame() { return frame_; }
+
+std::unique_ptr<HiddenHandlerDialog> QtWindowHost::CreateHiddenHandler() {
+    return std::make_unique<QtHiddenHandler>();
+}
