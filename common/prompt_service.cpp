@@ -23,6 +23,16 @@ std::atomic<PromptService*> gInstalled{nullptr};
 
 }  // namespace
 
+int PromptService::ShowMessage(const MessageDialogRecord& record) {
+    ShowNotice(record.caption, record.text);
+    return kAnswerCancel;
+}
+
+int PromptService::AskOverwrite(std::string_view fileName) {
+    ShowNotice("Save Photo", fileName);
+    return kAnswerCancel;
+}
+
 void SetPromptService(PromptService* service) {
     gInstalled.store(service);
 }

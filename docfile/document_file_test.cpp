@@ -13,6 +13,8 @@ namespace {
 class LineRecorder : public DrawingDevice {
 public:
     void DrawLine(int x0, int y0, int x1, int y1) override { lines.push_back({x0, y0, x1, y1}); }
+    void FillSolid(const Rect&, SystemColour) override {}
+    void PutBgrRow(int, int, int, const uint8_t*) override {}
     std::vector<std::vector<int>> lines;
 };
 
