@@ -1,22 +1,18 @@
 #pragma once
 // The Camera page: "&Open Camera" and "&Close Camera" in one place, and the camera's folder list
 // for the models that have folders.
-#include "window/photo_page.h"
+#include <memory>
 
-class QComboBox;
+#include "ui/camera_page_model.h"
+#include "window/photo_page.h"
 
 class CameraPage : public PhotoPage {
 public:
-    explicit CameraPage(QWidget* parent);
+    CameraPage(QWidget* parent, const PageContext& context);
+    ~CameraPage() override;
 
-    QPushButton* OpenButton() const { return open_; }
-    QPushButton* CloseButton() const { return close_; }
-    QComboBox* FolderList() const { return folders_; }
-    // Shows "&Open Camera" (disconnected) or "&Close Camera" (connected).
-    void ShowConnected(bool connected);
+    CameraPageModel& Model() override { return *model_; }
 
 private:
-    QPushButton* open_;
-    QPushButton* close_;
-    QComboBox* folders_;
+    std::unique_ptr<CameraPageModel> model_;
 };

@@ -1,20 +1,23 @@
 #pragma once
-// The Folder page: "&Open Folder...", the folder shown, and file name and format among the
-// details.
-#include "window/photo_page.h"
+// The Folder page: "&Open Folder...", the folder shown, file name and format among the details,
+// and erasing pictures, which on this page deletes their files.
+#include <memory>
 
-class QLineEdit;
+#include "ui/folder_page_model.h"
+#include "window/photo_page.h"
 
 class FolderPage : public PhotoPage {
 public:
-    explicit FolderPage(QWidget* parent);
+    FolderPage(QWidget* parent, const PageContext& context);
+    ~FolderPage() override;
 
-    QPushButton* OpenButton() const { return open_; }
-    QLineEdit* FolderField() const { return folder_; }
-    // Shows the folder, or hides the field when `folder` is empty.
-    void ShowFolder(const QString& folder);
+    FolderPageModel& Model() override { return *model_; }
+    // "Erase Selected": asks first.
+    void EraseSelected();
+
+protected:
+    void AddPageCommands(QMenu& menu) override;
 
 private:
-    QPushButton* open_;
-    QLineEdit* folder_;
+    std::unique_ptr<FolderPageModel> model_;
 };

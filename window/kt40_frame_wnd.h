@@ -7,7 +7,9 @@
 #include "window/np_ds_frame_wnd.h"
 
 class KT40Sheet;
-class ProgressStrip;
+class ProgressHub;
+class ProgressStripWidget;
+struct PageContext;
 
 // What answers the page messages 0x410 to 0x414 for one page.
 class PageMessageTarget {
@@ -18,11 +20,11 @@ public:
 
 class KT40FrameWnd : public NPDSFrameWnd {
 public:
-    explicit KT40FrameWnd(std::function<void()> closeRequest);
+    KT40FrameWnd(const PageContext& context, std::function<void()> closeRequest);
+    ~KT40FrameWnd() override;
 
     KT40Sheet* Sheet() const { return sheet_; }
-    ProgressStrip* Strip() const { return strip_; }
-    void SetPageTarget(int tab, PageMessageTarget* target);
+    ProgressStripWidget* Strip() const { return strip_; }
     // Sends a page message to the active page and returns its answer (0 when it has none).
     intptr_t SendToActivePage(unsigned message, uintptr_t wParam, intptr_t lParam);
     static constexpr int kWidth = 600;
@@ -33,6 +35,7 @@ protected:
 
 private:
     KT40Sheet* sheet_;
-    ProgressStrip* strip_;
-    PageMessageTarget* targets_[4] = {};
+    ProgressStripWidget* strip_;
+    ProgressHub& hub_;
+    PageMessageTarget* targets_[2] = {};
 };

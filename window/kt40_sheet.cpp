@@ -5,9 +5,9 @@
 #include "window/setup_page.h"
 #include "window/version_page.h"
 
-KT40Sheet::KT40Sheet(QWidget* parent) : QTabWidget(parent) {
-    camera_ = new CameraPage(this);
-    folder_ = new FolderPage(this);
+KT40Sheet::KT40Sheet(QWidget* parent, const PageContext& context) : QTabWidget(parent) {
+    camera_ = new CameraPage(this, context);
+    folder_ = new FolderPage(this, context);
     setup_ = new SetupPage(this);
     version_ = new VersionPage(this);
     // The page captions keep their spaces: they make the tabs wide.
@@ -16,22 +16,48 @@ KT40Sheet::KT40Sheet(QWidget* parent) : QTabWidget(parent) {
     addTab(setup_, "          Setup          ");
     addTab(version_, "          Version          ");
     setCurrentIndex(kCameraTab);
-    QObject::connect(this, &QTabWidget::currentChanged, this, [this](int index) {
-        if (active_ == index) return;
-        if (active_ >= 0 && leave_) leave_(active_);
-        active_ = index;
-        if (activate_) activate_(index);
+    QObject::connect(this, &QTabWidget::currentChanged, this, [this](int tab) {
+        if (active_ < 0 || active_ == tab) return;
+        Leave(active_);
+        active_ = tab;
+        Activate(tab);
     });
-}
-
-void KT40Sheet::SetPageHandlers(std::function<void(int)> leave,
-                                std::function<void(int)> activate) {
-    leave_ = std::move(leave);
-    activate_ = std::move(activate);
 }
 
 void KT40Sheet::ActivateFirstPage() {
     if (active_ >= 0) return;
     active_ = currentIndex();
-    if (activate_) activate_(active_);
+    Activate(active_);
+}
+
+void KT40Sheet::Activate(int tab) {
+    switch (tab) {
+        case kCameraTab:
+            camera_->Model().OnActivate();
+            break;
+        case kFolderTab:
+            folder_->Model().OnActivate();
+            break;
+        case kSetupTab:
+            setup_->Activate();
+            break;
+        default:
+            break;
+    }
+}
+
+void KT40Sheet::Leave(int tab) {
+    switch (tab) {
+        case kCameraTab:
+            camera_->Model().OnDeactivate();
+            break;
+        case kFolderTab:
+            folder_->Model().OnDeactivate();
+            break;
+        case kSetupTab:
+            setup_->Leave();
+            break;
+        default:
+            break;
+    }
 }

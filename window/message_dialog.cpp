@@ -16,11 +16,6 @@
 
 namespace {
 
-constexpr int kResultOk = 1;
-constexpr int kResultCancel = 2;
-constexpr int kResultYes = 6;
-constexpr int kResultNo = 7;
-constexpr int kResultEraseAll = 15;
 // Help has no help file behind it; the button stays and does nothing.
 constexpr int kNoResult = -1;
 
@@ -37,32 +32,32 @@ struct ButtonSet {
 };
 
 const ButtonSet kButtonSets[] = {
-    {message_style::kOk, {{ctl::kMessageButton1, kIdsOk, kResultOk}}, ctl::kMessageButton1},
-    {message_style::kYesNo,
-     {{ctl::kMessageButton2, kIdsYes, kResultYes}, {ctl::kMessageButton3, kIdsNo, kResultNo}},
+    {kButtonsOk, {{ctl::kMessageButton1, kIdsOkButton, kAnswerOk}}, ctl::kMessageButton1},
+    {kButtonsYesNo,
+     {{ctl::kMessageButton2, kIdsYesButton, kAnswerYes}, {ctl::kMessageButton3, kIdsNoButton, kAnswerNo}},
      ctl::kMessageButton3},
-    {message_style::kOkHelp,
-     {{ctl::kMessageButton2, kIdsOk, kResultOk}, {ctl::kMessageButton3, kIdsHelp, kNoResult}},
+    {kButtonsOkHelp,
+     {{ctl::kMessageButton2, kIdsOkButton, kAnswerOk}, {ctl::kMessageButton3, kIdsHelpButton, kNoResult}},
      ctl::kMessageButton2},
-    {message_style::kOkEraseAllHelp,
-     {{ctl::kMessageButton4, kIdsOk, kResultOk},
-      {ctl::kMessageButton1, kIdsEraseAll, kResultEraseAll},
-      {ctl::kMessageButton5, kIdsHelp, kNoResult}},
+    {kButtonsOkEraseAllHelp,
+     {{ctl::kMessageButton4, kIdsOkButton, kAnswerOk},
+      {ctl::kMessageButton1, kIdsEraseAllButton, kAnswerEraseAll},
+      {ctl::kMessageButton5, kIdsHelpButton, kNoResult}},
      ctl::kMessageButton4},
 };
 
 QIcon IconFor(int iconBits) {
     QStyle* style = QApplication::style();
     switch (iconBits) {
-        case message_style::kStop:
+        case kIconStop:
             return style->standardIcon(QStyle::SP_MessageBoxCritical);
-        case message_style::kQuestion:
+        case kIconQuestion:
             return style->standardIcon(QStyle::SP_MessageBoxQuestion);
-        case message_style::kExclamation:
+        case kIconExclamation:
             return style->standardIcon(QStyle::SP_MessageBoxWarning);
-        case message_style::kInformation:
+        case kIconInformation:
             return style->standardIcon(QStyle::SP_MessageBoxInformation);
-        case message_style::kSourceIcon:
+        case kIconSource:
             return SourceIcon();
         default:
             return {};
@@ -80,7 +75,7 @@ const ButtonSet* FindButtonSet(int style) {
 
 int RunMessageDialog(QWidget* parent, int style, const QString& caption, const QString& text) {
     const ButtonSet* set = FindButtonSet(style);
-    if (!set) return kResultCancel;
+    if (!set) return kAnswerCancel;
     QDialog dialog(parent);
     dialog.setWindowTitle(caption);
     dialog.setWindowModality(Qt::WindowModal);
@@ -125,5 +120,5 @@ int RunMessageDialog(QWidget* parent, int style, const QString& caption, const Q
     dialog.setFixedSize(dialog.sizeHint());
     // Escape and the close box end the dialog as cancelled.
     int result = dialog.exec();
-    return result == QDialog::Rejected ? kResultCancel : result;
+    return result == QDialog::Rejected ? kAnswerCancel : result;
 }

@@ -3,19 +3,10 @@
 // acquisition window. The style's low four bits pick the button set, the next four the icon.
 #include <QString>
 
+#include "common/prompt_service.h"
+
 class QWidget;
 
-namespace message_style {
-inline constexpr int kOk = 0;
-inline constexpr int kYesNo = 4;
-inline constexpr int kOkEraseAllHelp = 14;
-inline constexpr int kOkHelp = 15;
-inline constexpr int kStop = 0x10;
-inline constexpr int kQuestion = 0x20;
-inline constexpr int kExclamation = 0x30;
-inline constexpr int kInformation = 0x40;
-inline constexpr int kSourceIcon = 0xF0;
-}  // namespace message_style
-
-// Results: 1 OK, 6 Yes, 7 No, 15 Erase All, 2 cancelled (Escape, closing, or no dialog).
+// Answers as the prompt service names them; kAnswerCancel for Escape, the close box, or a
+// style without a button set.
 int RunMessageDialog(QWidget* parent, int style, const QString& caption, const QString& text);

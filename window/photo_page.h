@@ -1,50 +1,96 @@
 #pragma once
 // What the Camera and Folder pages share: the thumbnail grid with its scroll bar, "&Get Picture",
-// "Select &All", the hidden "&Save Picture..." and the single-picture details.
+// "Select &All", the hidden "&Save Picture..." and the single-picture details. The page is the
+// widgets of its page model: it finds its controls by id, hands its events to the model and the
+// model's controller, and adds the commands of its context menu.
 #include <QWidget>
+
+#include "ui/page_controls.h"
+#include "ui/photo_page_model.h"
+#include "window/kt40_frame_wnd.h"
+#include "window/thumbnail_grid.h"
 
 class QGridLayout;
 class QLabel;
+class QMenu;
+class QPrinter;
 class QPushButton;
 class QScrollBar;
 class QVBoxLayout;
-class ThumbnailGrid;
+struct PageContext;
 
-class PhotoPage : public QWidget {
+class PhotoPage : public QWidget,
+                  public PageControls,
+                  public GridClient,
+                  public PageMessageTarget {
 public:
-    explicit PhotoPage(QWidget* parent);
+    PhotoPage(QWidget* parent, const PageContext& context);
+    ~PhotoPage() override;
 
     ThumbnailGrid* Grid() const { return grid_; }
     QScrollBar* ScrollBar() const { return scroll_; }
-    QPushButton* GetPictureButton() const { return getPicture_; }
-    QPushButton* SelectAllButton() const { return selectAll_; }
+    virtual PhotoPageModel& Model() = 0;
+    GridPageController& Controller() { return Model().Controller(); }
 
-    // The scroll bar's page message: 0 range 0..value, 1 position, 2 arrows (3: both disabled).
-    void ScrollBarMessage(int what, int value);
-    // Shows the details with their texts; the Folder page also shows file name and format.
-    void ShowDetails(const QString& number, const QString& size, const QString& fileName,
-                     const QString& format);
-    void HideDetails();
+    // The context menu's commands, also on the keyboard.
+    void SaveSelected();
+    void PrintSelected();
+    void PrintThumbnails();
+    // Prints to a PDF file without asking; for scripts and tests.
+    int PrintToPdf(const QString& path, bool thumbnails);
+
+    // PageControls.
+    void ShowControl(int id, bool shown) override;
+    void EnableControl(int id, bool enabled) override;
+    bool IsControlEnabled(int id) override;
+    void SetControlText(int id, const std::string& text) override;
+    void SetFocus(int id) override;
+    bool FocusInsidePage() override;
+    void ClearList(int id) override;
+    void AddListEntry(int id, const std::string& text) override;
+    void SelectListEntry(int id, int index) override;
+    std::string SelectedListEntry(int id) override;
+    void SetScrollRange(int maxRow) override;
+    void SetScrollPosition(int row) override;
+    void EnableScrollArrows(int arrows) override;
+    void PostPageMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    void SetWaitCursor(bool waiting) override;
+    void InvalidateRect(const Rect& rect) override;
+    Rect ControlRect(int id) override;
+    bool ChooseFile(const FileChoiceRequest& request, std::string& path) override;
+
+    // GridClient.
+    void PaintGrid(QPainter& painter, const QRect& area) override;
+    void GridClick(int flags, int x, int y) override;
+    void GridDoubleClick(int flags, int x, int y) override;
+    void GridWheel(int rows) override;
+    void GridContextMenu(const QPoint& globalPosition) override;
+
+    // PageMessageTarget.
+    intptr_t PageMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
 
 protected:
+    // Connects the shared buttons and the grid to the model; called once the model exists.
+    void BindModel();
     // Where a page puts the buttons above "&Get Picture".
     QVBoxLayout* TopButtons() const { return top_; }
     // A detail row (label and value) below the picture size.
     void AddDetailRow(QLabel* label, QLabel* value);
+    // Adds the page's own commands to the context menu.
+    virtual void AddPageCommands(QMenu&) {}
+    const PageContext& Context() const { return context_; }
 
 private:
-    void SetDetailsVisible(bool visible);
+    QWidget* Control(int id) const;
+    void OnScrollAction(int action);
+    void Scroll(int code);
+    void PrintCommand(bool thumbnails);
+    int Print(bool thumbnails, QPrinter& printer);
 
+    const PageContext& context_;
     ThumbnailGrid* grid_;
     QScrollBar* scroll_;
     QVBoxLayout* top_;
-    QPushButton* getPicture_;
-    QPushButton* selectAll_;
-    QPushButton* savePicture_;
     QGridLayout* details_;
-    QList<QWidget*> detailWidgets_;
-    QLabel* numberValue_;
-    QLabel* sizeValue_;
-    QLabel* fileNameValue_ = nullptr;
-    QLabel* formatValue_ = nullptr;
+    bool waitCursor_ = false;
 };

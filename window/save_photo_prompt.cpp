@@ -30,9 +30,9 @@ int RunSavePhotoPrompt(QWidget* parent, const QString& text) {
         QString caption;
         int result;
     };
-    const Choice choices[] = {{ResourceText(kIdsYes), 1},
+    const Choice choices[] = {{ResourceText(kIdsYesButton), 1},
                               {QObject::tr("Yes to &All"), 6},
-                              {ResourceText(kIdsNo), 7},
+                              {ResourceText(kIdsNoButton), 7},
                               {QObject::tr("Cancel"), kResultCancel}};
     for (const Choice& choice : choices) {
         auto* button = new QPushButton(choice.caption, &dialog);

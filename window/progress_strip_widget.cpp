@@ -1,26 +1,21 @@
-#include "window/progress_strip.h"
+#include "window/progress_strip_widget.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "resources/string_table.h"
 #include "window/control_ids.h"
-#include "window/resource_text.h"
 
 namespace {
 
 constexpr int kSideMargin = 8;
 constexpr int kBottomMargin = 4;
-// From this percentage on a cancel comes too late to change the text.
-constexpr int kLatestCancelText = 91;
 
 }  // namespace
 
-ProgressStrip::ProgressStrip(QWidget* frame, QWidget* busyArea)
+ProgressStripWidget::ProgressStripWidget(QWidget* frame, QWidget* busyArea, ProgressHub& hub)
     : QWidget(frame), busyArea_(busyArea) {
     setAutoFillBackground(true);
     text_ = new QLabel(this);
@@ -34,20 +29,17 @@ ProgressStrip::ProgressStrip(QWidget* frame, QWidget* busyArea)
     percent_->setMinimumWidth(percent_->fontMetrics().horizontalAdvance(" 100% "));
     percent_->setAlignment(Qt::AlignCenter);
     cancel_ = new QPushButton(tr("Cancel"), this);
-    cancel_->setFocusPolicy(Qt::NoFocus);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 3, 6, 3);
     row->addWidget(text_, 3);
     row->addWidget(bar_, 4);
     row->addWidget(percent_);
     row->addWidget(cancel_);
-    QObject::connect(cancel_, &QPushButton::clicked, this, [this] { OnCancel(); });
+    QObject::connect(cancel_, &QPushButton::clicked, this, [&hub] { hub.PressCancel(); });
     hide();
 }
 
-void ProgressStrip::Begin() {
-    cancelled_ = false;
-    lastPercent_ = -1;
+bool ProgressStripWidget::Create() {
     text_->clear();
     bar_->setValue(0);
     percent_->setText(" 0% ");
@@ -59,10 +51,24 @@ void ProgressStrip::Begin() {
     Place();
     show();
     raise();
-    Pump();
+    cancel_->setFocus();
+    return true;
 }
 
-void ProgressStrip::End() {
+void ProgressStripWidget::SetText(const std::string& text) {
+    text_->setText(QString::fromStdString(text));
+}
+
+void ProgressStripWidget::SetPercent(int percent) {
+    bar_->setValue(percent);
+    percent_->setText(QString(" %1% ").arg(percent));
+}
+
+void ProgressStripWidget::PumpEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void ProgressStripWidget::Destroy() {
     if (!active_) return;
     active_ = false;
     hide();
@@ -70,35 +76,7 @@ void ProgressStrip::End() {
     disabledBusyArea_ = false;
 }
 
-void ProgressStrip::SetText(const QString& text) {
-    Pump();
-    if (text_->text() != text) text_->setText(text);
-}
-
-void ProgressStrip::SetPercent(int percent) {
-    Pump();
-    percent = std::clamp(percent, 0, 100);
-    if (percent == lastPercent_) return;
-    bar_->setValue(percent);
-    percent_->setText(QString(" %1% ").arg(percent));
-    lastPercent_ = percent;
-}
-
-bool ProgressStrip::TakeCancel() {
-    Pump();
-    bool cancelled = cancelled_;
-    cancelled_ = false;
-    return cancelled;
-}
-
-void ProgressStrip::Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-
-void ProgressStrip::OnCancel() {
-    cancelled_ = true;
-    if (lastPercent_ < kLatestCancelText) text_->setText(ResourceText(kIdsCanceling));
-}
-
-void ProgressStrip::Place() {
+void ProgressStripWidget::Place() {
     QWidget* frame = parentWidget();
     int height = sizeHint().height();
     setGeometry(kSideMargin, frame->height() - kBottomMargin - height,
