@@ -1,5 +1,7 @@
-// The picture codec's exports: the decoder of the camera's own picture format and the
-// thumbnail converter, under the names the camera software gave them.
+// The picture codec's exports: the decoder of the camera's own picture format, the
+// thumbnail converter and the camera-file loader, under the names the camera software gave
+// them.
+#include "codec/cam_file.h"
 #include "codec/picture_codec.h"
 #include "codec/thumbnail.h"
 #include "common/progress.h"
@@ -13,3 +15,6 @@ DORVELT_EXPORT MemoryBlock GetCodeBmpM(MemoryBlock picture, CProgressFunction*) 
 DORVELT_EXPORT MemoryBlock ConvertThumbnailRGBToDIB(MemoryBlock rgb) {
     return ThumbnailRgbToDib(rgb);
 }
+
+// The block is the caller's, freed with free().
+DORVELT_EXPORT MemoryBlock LoadImageData(const char* path) { return LoadCamPictureData(path); }

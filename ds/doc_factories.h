@@ -5,3 +5,4 @@
 // Each returns a new document of its format, or nullptr when memory is short.
 extern "C" NPXDocumentFile* CreateNPXBMPImageDocFile();
 extern "C" NPXDocumentFile* CreateNPXJPEGImageDocFile();
+extern "C" NPXDocumentFile* CreateNPXCamImageDocFile();

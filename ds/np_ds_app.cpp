@@ -1,7 +1,7 @@
 #include "ds/np_ds_app.h"
 
+#include "codec/all_formats.h"
 #include "docfile/doc_file_types.h"
-#include "docfile/standard_formats.h"
 #include "resources/string_table.h"
 
 namespace {
@@ -25,7 +25,7 @@ NPDSApp::~NPDSApp() { ClearDocFileTypes(); }
 
 void NPDSApp::InitInstance() {
     windowHost_.Attach(&source_);
-    RegisterDocumentFormats();
+    RegisterAllDocumentFormats();
     session_.ownIdentity = MakeSourceIdentity(
         LoadResourceString(kIdsVersionInfo), LoadResourceString(kIdsManufacturer),
         LoadResourceString(kIdsProductFamily), LoadResourceString(kIdsProductName));

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "docfile/standard_formats.h"
+#include "codec/all_formats.h"
 #include "tools/dorvelt/camera_commands.h"
 #include "tools/dorvelt/command_line.h"
 #include "tools/dorvelt/demo.h"
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         std::fputs(HelpText(line.command).c_str(), stdout);
         return kExitOk;
     }
-    RegisterDocumentFormats();
+    RegisterAllDocumentFormats();
     InstallInterruptHandler();
     if (line.command == "demo") return RunDemo(line);
     return RunCameraCommand(line);
