@@ -1,5 +1,8 @@
 #include "ds/np_ds_app.h"
 
+#include <cstring>
+#include <string>
+
 #include "codec/all_formats.h"
 #include "docfile/doc_file_types.h"
 #include "resources/string_table.h"
@@ -21,10 +24,17 @@ NPDSApp::NPDSApp()
     InitInstance();
 }
 
-NPDSApp::~NPDSApp() { ClearDocFileTypes(); }
+// The windows go first: their pages still use the photo sources as they close.
+NPDSApp::~NPDSApp() {
+    windowHost_.Shutdown();
+    ClearDocFileTypes();
+}
 
 void NPDSApp::InitInstance() {
-    windowHost_.Attach(&source_);
+    windowHost_.Attach(source_, camera_, folder_, [this] {
+        const TW_IDENTITY& app = session_.appIdentity;
+        return std::string(app.ProductName, strnlen(app.ProductName, sizeof app.ProductName));
+    });
     RegisterAllDocumentFormats();
     session_.ownIdentity = MakeSourceIdentity(
         LoadResourceString(kIdsVersionInfo), LoadResourceString(kIdsManufacturer),

@@ -1,10 +1,12 @@
 #pragma once
 // The library's single application object, made when the library is loaded: it owns the
 // source object, the window side and the session, and answers DS_Entry.
+#include "camera/camera_photo_source.h"
 #include "platform/session_lock.h"
 #include "twain/dispatch.h"
 #include "twain/np_data_source.h"
 #include "twain/session.h"
+#include "ui/folder_photo_source.h"
 #include "window/qt_window_host.h"
 
 class NPDSApp {
@@ -23,6 +25,8 @@ private:
 
     NPDataSource source_;
     QtWindowHost windowHost_;
+    CameraPhotoSource camera_;
+    FolderPhotoSource folder_;
     SessionLock sessionLock_;
     TwainSession session_;
     TwainDispatcher dispatcher_;

@@ -3,7 +3,11 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "twain/np_data_source.h"
+#include "ui/message_prompts.h"
+#include "ui/operation_texts.h"
 #include "window/kt40_frame_wnd.h"
+#include "window/kt40_sheet.h"
 
 namespace {
 
@@ -30,6 +34,13 @@ public:
 
 QtWindowHost::QtWindowHost() { gExitHost = this; }
 
+void QtWindowHost::Attach(NPDataSource& source, CameraPhotoSource& camera,
+                          FolderPhotoSource& folder,
+                          std::function<std::string()> applicationName) {
+    context_.emplace(PageContext{source, camera, folder, hub_, prompts_,
+                                 std::move(applicationName)});
+}
+
 QtWindowHost::~QtWindowHost() {
     Shutdown();
     gExitHost = nullptr;
@@ -41,12 +52,15 @@ void QtWindowHost::Shutdown() {
 }
 
 bool QtWindowHost::Create(void* ownerWindow, bool /*isPictureIt*/) {
-    if (!gui_.Ensure()) return false;
+    if (!context_ || !gui_.Ensure()) return false;
     bool created = false;
     gui_.Call([&] {
         DestroyOnGuiThread();
-        frame_ = new KT40FrameWnd([] {});
+        NPDataSource& source = context_->dataSource;
+        frame_ = new KT40FrameWnd(*context_, [&source] { source.RequestClose(); });
         frame_->PlaceOver(reinterpret_cast<uintptr_t>(ownerWindow));
+        prompts_.SetParent(frame_);
+        SetPromptService(&prompts_);
         created = true;
     });
     if (created && gui_.OwnsThread()) std::atexit(StopWindowsAtExit);
@@ -59,6 +73,9 @@ void QtWindowHost::Destroy() {
 }
 
 void QtWindowHost::DestroyOnGuiThread() {
+    if (!frame_) return;
+    SetPromptService(nullptr);
+    prompts_.SetParent(nullptr);
     delete frame_;
     frame_ = nullptr;
 }
@@ -70,6 +87,8 @@ void QtWindowHost::Show(bool visible) {
         if (visible) {
             frame_->show();
             frame_->activateWindow();
+            // The first page learns it is active once the user can see it.
+            frame_->Sheet()->ActivateFirstPage();
         } else {
             frame_->hide();
         }
@@ -93,14 +112,17 @@ void QtWindowHost::FinishTransfer() {
     });
 }
 
-int QtWindowHost::MessageBox(int result, int, int, int) {
-    // TODO(bind): the prompt mapping of the page logic.
-    return result == 0 ? 0 : 1;
+int QtWindowHost::MessageBox(int result, int error, int operation, int number) {
+    return ::MessageBox(prompts_, result, error, operation, number);
 }
 
-std::string QtWindowHost::OperationTitle(int, int) { return {}; }
+std::string QtWindowHost::OperationTitle(int operation, int flag) {
+    return ::OperationTitle(operation, flag);
+}
 
-std::string QtWindowHost::ProgressText(int, int) { return {}; }
+std::string QtWindowHost::ProgressText(int operation, int number) {
+    return ::ProgressText(operation, number);
+}
 
 NPDSFrameWnd* QtWindowHost::Frame() { return frame_; }
 

@@ -2,12 +2,20 @@
 // The window side of the source on Qt: makes, shows and destroys the acquisition frame on the GUI
 // thread, hands transfer requests to the active page, and asks the user the source's questions.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "twain/hidden_handler.h"
 #include "twain/np_ds_window_host.h"
+#include "ui/progress_hub.h"
 #include "window/gui_thread.h"
+#include "window/page_context.h"
+#include "window/qt_prompt_service.h"
 
+class CameraPhotoSource;
+class FolderPhotoSource;
 class KT40FrameWnd;
 class NPDataSource;
 
@@ -18,8 +26,10 @@ public:
     QtWindowHost(const QtWindowHost&) = delete;
     QtWindowHost& operator=(const QtWindowHost&) = delete;
 
-    // The source this host serves; set once, before the first enable.
-    void Attach(NPDataSource* source) { source_ = source; }
+    // What the windows work with; set once, before the first enable. `applicationName` tells
+    // the ProductName of the application that has the source open.
+    void Attach(NPDataSource& source, CameraPhotoSource& camera, FolderPhotoSource& folder,
+                std::function<std::string()> applicationName);
     GuiThread& Gui() { return gui_; }
     // Destroys the windows and ends the GUI thread of the source's own.
     void Shutdown();
@@ -43,6 +53,8 @@ private:
     void DestroyOnGuiThread();
 
     GuiThread gui_;
-    NPDataSource* source_ = nullptr;
+    QtPromptService prompts_{gui_};
+    ProgressHub hub_;
+    std::optional<PageContext> context_;
     KT40FrameWnd* frame_ = nullptr;
 };
