@@ -69,6 +69,15 @@ int OpenFile(const std::string& path, int access, bool create) {
     return fd;
 }
 
+int CreateNewFile(const std::string& path) {
+    int fd;
+    do {
+        fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) Remember();
+    return fd;
+}
+
 void CloseFile(int fd) {
     if (fd >= 0 && close(fd) != 0) Remember();
 }

@@ -11,6 +11,9 @@
 // Returns the descriptor, or -1.
 int OpenFile(const std::string& path, int access, bool create);
 void CloseFile(int fd);
+// Creates `path` for reading and writing only when nothing of that name exists; -1 otherwise
+// (EEXIST when something does).
+int CreateNewFile(const std::string& path);
 // Origins: 0 from the start, 1 from the current position, 2 from the end. Returns the new
 // position, or -1.
 int64_t SeekFile(int fd, int64_t offset, int origin);

@@ -26,7 +26,12 @@ const TwainDispatcher::Route TwainDispatcher::kControlRoutes[] = {
 };
 
 const TwainDispatcher::Route TwainDispatcher::kImageRoutes[] = {
+    {DAT_IMAGEINFO, &TwainDispatcher::ImageInfo},
     {DAT_IMAGELAYOUT, &TwainDispatcher::ImageLayout},
+    {DAT_IMAGEMEMXFER, &TwainDispatcher::ImageMemXfer},
+    {DAT_IMAGENATIVEXFER, &TwainDispatcher::ImageNativeXfer},
+    {DAT_IMAGEFILEXFER, &TwainDispatcher::ImageFileXfer},
+    {DAT_PALETTE8, &TwainDispatcher::Palette8},
     {DAT_GRAYRESPONSE, &TwainDispatcher::GrayResponse},
     {DAT_RGBRESPONSE, &TwainDispatcher::RgbResponse},
     {DAT_CIECOLOR, &TwainDispatcher::CieColor},
@@ -120,7 +125,18 @@ TW_UINT16 TwainDispatcher::PendingXfers(const CallRecord& call) {
         default:
             return session_.Fail(TWCC_BADPROTOCOL);
     }
-    return source_.PendingXfers(call, session_.conditionCode);
+    TW_UINT16 result = source_.PendingXfers(call, session_.conditionCode);
+    if (call.msg == MSG_GET) return result;
+    // Ending a picture leaves the session ready for the next one, or back at 500 after the
+    // last, a reset or a failure.
+    auto* pending = static_cast<TW_PENDINGXFERS*>(call.data);
+    if (result != TWRC_SUCCESS || call.msg == MSG_RESET || !pending || pending->Count == 0) {
+        if (pending) pending->Count = 0;
+        session_.state = kStateEnabled;
+    } else {
+        session_.state = kStateXferReady;
+    }
+    return result;
 }
 
 TW_UINT16 TwainDispatcher::SetupMemXfer(const CallRecord& call) {
@@ -143,6 +159,31 @@ TW_UINT16 TwainDispatcher::XferGroup(const CallRecord& call) {
     if (!group) return session_.Fail(TWCC_BADVALUE);
     *group = DG_IMAGE;
     return TWRC_SUCCESS;
+}
+
+TW_UINT16 TwainDispatcher::ImageInfo(const CallRecord& call) {
+    if (!Admit({kStateXferReady}, {MSG_GET}, call)) return TWRC_FAILURE;
+    return source_.ImageInfo(call, session_.conditionCode);
+}
+
+TW_UINT16 TwainDispatcher::ImageMemXfer(const CallRecord& call) {
+    if (call.msg != MSG_GET) return session_.Fail(TWCC_BADPROTOCOL);
+    return source_.ImageMemXfer(call, session_.conditionCode);
+}
+
+TW_UINT16 TwainDispatcher::ImageNativeXfer(const CallRecord& call) {
+    if (!Admit({kStateXferReady, kStateTransferring}, {MSG_GET}, call)) return TWRC_FAILURE;
+    return source_.ImageNativeXfer(call, session_.conditionCode);
+}
+
+TW_UINT16 TwainDispatcher::ImageFileXfer(const CallRecord& call) {
+    if (call.msg != MSG_GET) return session_.Fail(TWCC_BADPROTOCOL);
+    return source_.ImageFileXfer(call, session_.conditionCode);
+}
+
+TW_UINT16 TwainDispatcher::Palette8(const CallRecord& call) {
+    if (!Admit(kSetupStates, {MSG_GET}, call)) return TWRC_FAILURE;
+    return source_.Palette8(call, session_.conditionCode);
 }
 
 TW_UINT16 TwainDispatcher::ImageLayout(const CallRecord& call) {

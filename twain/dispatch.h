@@ -34,7 +34,12 @@ private:
     TW_UINT16 SetupMemXfer(const CallRecord& call);
     TW_UINT16 SetupFileXfer(const CallRecord& call);
     TW_UINT16 XferGroup(const CallRecord& call);
+    TW_UINT16 ImageInfo(const CallRecord& call);
     TW_UINT16 ImageLayout(const CallRecord& call);
+    TW_UINT16 ImageMemXfer(const CallRecord& call);
+    TW_UINT16 ImageNativeXfer(const CallRecord& call);
+    TW_UINT16 ImageFileXfer(const CallRecord& call);
+    TW_UINT16 Palette8(const CallRecord& call);
     TW_UINT16 GrayResponse(const CallRecord& call);
     TW_UINT16 RgbResponse(const CallRecord& call);
     TW_UINT16 CieColor(const CallRecord& call);

@@ -97,16 +97,19 @@ TEST_F(DataSourceTest, FileSetupStoresNameAndFormatAndCreatesTheFile) {
     EXPECT_EQ(st.st_size, 4);
     EXPECT_EQ(source_.Caps().CurrentFileFormat(), TWFF_JFIF);
 
-    // Every query restarts from the default name.
+    // Reading the setting back gives what was set and changes nothing: the picture still
+    // goes to the application's file.
     TW_SETUPFILEXFER got{};
     got.VRefNum = 9;
     ASSERT_EQ(SetupFile(MSG_GET, got), TWRC_SUCCESS);
-    EXPECT_STREQ(got.FileName, "TWAINXXX.TMP");
+    EXPECT_STREQ(got.FileName, path.c_str());
     EXPECT_EQ(got.Format, TWFF_JFIF);
     EXPECT_EQ(got.VRefNum, 0);
-    EXPECT_STREQ(source_.FileName(), "TWAINXXX.TMP");
+    EXPECT_STREQ(source_.FileName(), path.c_str());
     ASSERT_EQ(SetupFile(MSG_GETDEFAULT, got), TWRC_SUCCESS);
+    EXPECT_STREQ(got.FileName, "TWAINXXX.TMP");
     EXPECT_EQ(got.Format, TWFF_TIFF);
+    EXPECT_STREQ(source_.FileName(), path.c_str());
     EXPECT_EQ(SetupFile(MSG_GETCURRENT, got), TWRC_FAILURE);
     EXPECT_EQ(Status(), TWCC_BADCAP);
 }

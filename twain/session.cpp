@@ -38,9 +38,11 @@ TW_IDENTITY MakeSourceIdentity(std::string_view info, std::string_view manufactu
 
 TwainSession::TwainSession(NPDataSource& source, HiddenHandlerFactory& dialogs,
                            SessionLock& lock)
-    : source_(source), dialogs_(dialogs), lock_(lock) {}
+    : source_(source), dialogs_(dialogs), lock_(lock) {
+    source_.AttachSession(this);
+}
 
-TwainSession::~TwainSession() = default;
+TwainSession::~TwainSession() { source_.AttachSession(nullptr); }
 
 TW_UINT16 TwainSession::Fail(TW_UINT16 code) {
     conditionCode = code;
@@ -48,7 +50,7 @@ TW_UINT16 TwainSession::Fail(TW_UINT16 code) {
 }
 
 bool TwainSession::InState(std::initializer_list<int32_t> states) const {
-    return std::find(states.begin(), states.end(), state) != states.end();
+    return std::find(states.begin(), states.end(), state.load()) != states.end();
 }
 
 TW_UINT16 TwainSession::Identity(const CallRecord& call) {

@@ -1,6 +1,7 @@
 #pragma once
 // The session globals of the source in this process and the triplets that carry a session
 // through its states: DAT_IDENTITY and DAT_USERINTERFACE.
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -44,7 +45,8 @@ public:
 
     TW_IDENTITY ownIdentity{};
     TW_IDENTITY appIdentity{};
-    int32_t state = kStateLoaded;
+    // Also set to 600 by the window side, from the window's thread, when a picture is ready.
+    std::atomic<int32_t> state{kStateLoaded};
     TW_UINT16 conditionCode = TWCC_SUCCESS;
 
 private:
