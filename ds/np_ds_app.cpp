@@ -34,7 +34,7 @@ void NPDSApp::InitInstance() {
     windowHost_.Attach(source_, camera_, folder_, [this] {
         const TW_IDENTITY& app = session_.appIdentity;
         return std::string(app.ProductName, strnlen(app.ProductName, sizeof app.ProductName));
-    });
+    }, [this] { return session_.state >= kStateEnabled; });
     RegisterAllDocumentFormats();
     session_.ownIdentity = MakeSourceIdentity(
         LoadResourceString(kIdsVersionInfo), LoadResourceString(kIdsManufacturer),

@@ -209,9 +209,8 @@ void PhotoPage::SetWaitCursor(bool waiting) {
 void PhotoPage::InvalidateRect(const Rect& rect) {
     // The thumbnail thread asks too; the grid repaints on its own thread.
     QRect area = ToQRect(rect);
-    QPointer<ThumbnailGrid> grid = grid_;
-    QMetaObject::invokeMethod(
-        grid_, [grid, area] { if (grid) grid->update(area); }, Qt::QueuedConnection);
+    ThumbnailGrid* grid = grid_;
+    QMetaObject::invokeMethod(grid, [grid, area] { grid->update(area); }, Qt::QueuedConnection);
 }
 
 Rect PhotoPage::ControlRect(int id) {

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr unsigned kTransferMessage = 0x410;
+constexpr int kCloseReminderMs = 1000;
 
 QtWindowHost* gExitHost = nullptr;
 
@@ -36,9 +37,11 @@ QtWindowHost::QtWindowHost() { gExitHost = this; }
 
 void QtWindowHost::Attach(NPDataSource& source, CameraPhotoSource& camera,
                           FolderPhotoSource& folder,
-                          std::function<std::string()> applicationName) {
+                          std::function<std::string()> applicationName,
+                          std::function<bool()> enabled) {
     context_.emplace(PageContext{source, camera, folder, hub_, prompts_,
                                  std::move(applicationName)});
+    enabled_ = std::move(enabled);
 }
 
 QtWindowHost::~QtWindowHost() {
@@ -61,6 +64,13 @@ bool QtWindowHost::Create(void* ownerWindow, bool /*isPictureIt*/) {
         frame_->PlaceOver(reinterpret_cast<uintptr_t>(ownerWindow));
         prompts_.SetParent(frame_);
         SetPromptService(&prompts_);
+        // Once the user has closed the window, the application is reminded every second until
+        // it disables the source.
+        auto* reminder = new QTimer(frame_);
+        QObject::connect(reminder, &QTimer::timeout, frame_, [this, &source] {
+            if (enabled_ && enabled_()) source.RepeatCloseRequest();
+        });
+        reminder->start(kCloseReminderMs);
         created = true;
     });
     if (created && gui_.OwnsThread()) std::atexit(StopWindowsAtExit);

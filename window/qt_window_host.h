@@ -27,9 +27,10 @@ public:
     QtWindowHost& operator=(const QtWindowHost&) = delete;
 
     // What the windows work with; set once, before the first enable. `applicationName` tells
-    // the ProductName of the application that has the source open.
+    // the ProductName of the application that has the source open, `enabled` whether the
+    // source is enabled (state 500 or above).
     void Attach(NPDataSource& source, CameraPhotoSource& camera, FolderPhotoSource& folder,
-                std::function<std::string()> applicationName);
+                std::function<std::string()> applicationName, std::function<bool()> enabled);
     GuiThread& Gui() { return gui_; }
     // Destroys the windows and ends the GUI thread of the source's own.
     void Shutdown();
@@ -56,5 +57,6 @@ private:
     QtPromptService prompts_{gui_};
     ProgressHub hub_;
     std::optional<PageContext> context_;
+    std::function<bool()> enabled_;
     KT40FrameWnd* frame_ = nullptr;
 };
