@@ -1,6 +1,10 @@
 // A recording stand-in for the TWAIN source manager: a source loads it through DORVELT_DSM
 // and sends its notifications to DSM_Entry, which logs each one as a line to the file named
-// by DORVELT_DSM_LOG, or to standard output.
+// by DORVELT_DSM_LOG, or to standard output, and hands it on to the application's callback
+// when the program offers one (twainhost acquire does), as a real manager calls the
+// application's registered callback.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,5 +29,8 @@ extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(
     } else {
         std::fclose(log);
     }
+    using Callback = void (*)(TW_UINT16);
+    auto callback = reinterpret_cast<Callback>(dlsym(RTLD_DEFAULT, "TwainhostSourceNotification"));
+    if (callback && dg == DG_CONTROL && dat == DAT_NULL) callback(msg);
     return TWRC_SUCCESS;
 }
