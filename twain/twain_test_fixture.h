@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,9 +49,21 @@ public:
         calls.push_back(show ? "Show" : "Hide");
         visible = show;
     }
-    int LoadForTransfer(DibRaster*) override { return Unexpected("LoadForTransfer"); }
-    void FinishTransfer() override { Unexpected("FinishTransfer"); }
-    int MessageBox(int, int, int, int) override { return Unexpected("MessageBox"); }
+    // Transfers belong to tests that give a loader.
+    int LoadForTransfer(DibRaster* image) override {
+        if (!loader) return Unexpected("LoadForTransfer");
+        calls.push_back("LoadForTransfer");
+        return loader(image);
+    }
+    void FinishTransfer() override {
+        if (!loader) Unexpected("FinishTransfer");
+        calls.push_back("FinishTransfer");
+    }
+    int MessageBox(int result, int error, int operation, int number) override {
+        if (!loader) return Unexpected("MessageBox");
+        questions.push_back({result, error, operation, number});
+        return answer;
+    }
     std::string OperationTitle(int, int) override { return Unexpected("OperationTitle"), ""; }
     std::string ProgressText(int, int) override { return Unexpected("ProgressText"), ""; }
     NPDSFrameWnd* Frame() override { return Unexpected("Frame"), nullptr; }
@@ -61,6 +74,9 @@ public:
     }
 
     std::vector<std::string> calls;
+    std::function<int(DibRaster*)> loader;  // fills the transfer image; 0 when it did
+    std::vector<std::vector<int>> questions;  // MessageBox arguments
+    int answer = 0;                            // 0: Yes
     bool createSucceeds = true;
     bool dialogSucceeds = true;
     bool frame = false;

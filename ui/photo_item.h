@@ -14,7 +14,7 @@
 #include "docfile/npx_file.h"
 #include "raster/raster_image.h"
 
-class NPXImageDocFile;
+class NPXPhotoImageDocFile;
 class DibRaster;
 
 class PhotoItem {
@@ -29,7 +29,7 @@ public:
     // Answers whether the state changed.
     bool SetSelected(bool selected);
     // Makes the item picture `index` of `source` (a new picture document); 2 when memory is
-    // short.
+    // short. A thumbnail already loaded stays: attaching again only renumbers the picture.
     int Attach(PhotoSource& source, int index);
     // Draws the thumbnail fitted into `rect` with its frame, or fills the rectangle with the
     // button face when there is none.
@@ -47,14 +47,14 @@ public:
 
     int Index() const { return index_; }
     PhotoSource* Source() const { return source_; }
-    NPXImageDocFile* Document() const { return document_.get(); }
+    NPXPhotoImageDocFile* Document() const { return document_.get(); }
     // The thumbnail's size; 0 x 0 without one.
     void ThumbnailSize(int& width, int& height) const;
 
 private:
     PhotoSource* source_ = nullptr;
     int index_ = -1;
-    std::unique_ptr<NPXImageDocFile> document_;
+    std::unique_ptr<NPXPhotoImageDocFile> document_;
     mutable std::mutex thumbnailLock_;
     std::unique_ptr<DibRaster> thumbnail_;  // guarded by thumbnailLock_
     std::atomic<bool> hasThumbnail_{false};

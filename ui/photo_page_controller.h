@@ -44,10 +44,10 @@ constexpr int kScrollBottom = 7;
 constexpr int kScrollEnded = 8;
 
 // Save formats: the picture's own file, or one of the document kinds.
-constexpr int kSaveRaw = 0;
-constexpr int kSaveBmp = 1;
-constexpr int kSaveTiff = 2;
-constexpr int kSaveJpeg = 3;
+constexpr int kSaveFormatRaw = 0;
+constexpr int kSaveFormatBmp = 1;
+constexpr int kSaveFormatTiff = 2;
+constexpr int kSaveFormatJpeg = 3;
 
 class PhotoPageController {
 public:
