@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QWindow>
 
 #include "window/resource_text.h"
@@ -14,6 +15,9 @@ NPDSFrameWnd::NPDSFrameWnd(std::function<void()> closeRequest)
       closeRequest_(std::move(closeRequest)) {
     setWindowTitle(ResourceText(kIdsProductName));
     setWindowIcon(SourceIcon());
+    // Escape cancels the property sheet, which asks the application to close the source.
+    auto* cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    QObject::connect(cancel, &QShortcut::activated, this, [this] { AskToClose(); });
 }
 
 NPDSFrameWnd::~NPDSFrameWnd() { delete owner_; }
@@ -37,6 +41,9 @@ void NPDSFrameWnd::PlaceOver(uintptr_t ownerWindow) {
 
 void NPDSFrameWnd::closeEvent(QCloseEvent* event) {
     event->ignore();
-    if (Busy()) return;
-    if (closeRequest_) closeRequest_();
+    AskToClose();
+}
+
+void NPDSFrameWnd::AskToClose() {
+    if (!Busy() && closeRequest_) closeRequest_();
 }

@@ -23,6 +23,8 @@ protected:
     virtual bool Busy() const { return false; }
 
 private:
+    void AskToClose();
+
     std::function<void()> closeRequest_;
     QWindow* owner_ = nullptr;
 };

@@ -21,9 +21,9 @@ struct FormatChoice {
 };
 
 const FormatChoice kFormats[] = {
-    {"Windows Bitmap (*.bmp)", "bmp", kSaveBmp},
-    {"Tagged Image File Format (*.tif)", "tif", kSaveTiff},
-    {"JPEG File Interchange Format (*.jpg)", "jpg", kSaveJpeg},
+    {"Windows Bitmap (*.bmp)", "bmp", kSaveFormatBmp},
+    {"Tagged Image File Format (*.tif)", "tif", kSaveFormatTiff},
+    {"JPEG File Interchange Format (*.jpg)", "jpg", kSaveFormatJpeg},
 };
 
 }  // namespace
