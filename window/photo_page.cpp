@@ -67,11 +67,14 @@ PhotoPage::PhotoPage(QWidget* parent, const PageContext& context)
     gridWithBar->addWidget(grid_, 0, Qt::AlignTop);
     gridWithBar->addWidget(scroll_, 0, Qt::AlignTop);
 
+    auto* sideArea = new QWidget(this);
+    sideArea->setLayout(side);
+    side->setContentsMargins(0, 0, 0, 0);
     auto* page = new QHBoxLayout(this);
     page->setContentsMargins(8, 8, 10, 8);
     page->addLayout(gridWithBar);
-    page->addSpacing(10);
-    page->addLayout(side, 1);
+    page->addSpacing(12);
+    page->addWidget(sideArea, 1);
 
     struct Shortcut {
         QKeySequence keys;
@@ -208,7 +211,8 @@ void PhotoPage::SetWaitCursor(bool waiting) {
 
 void PhotoPage::InvalidateRect(const Rect& rect) {
     // The thumbnail thread asks too; the grid repaints on its own thread.
-    QRect area = ToQRect(rect);
+    // The selection colour lies just outside a cell.
+    QRect area = ToQRect(rect).adjusted(-3, -3, 3, 3);
     ThumbnailGrid* grid = grid_;
     QMetaObject::invokeMethod(grid, [grid, area] { grid->update(area); }, Qt::QueuedConnection);
 }
@@ -236,6 +240,16 @@ bool PhotoPage::ChooseFile(const FileChoiceRequest& request, std::string& path) 
 void PhotoPage::PaintGrid(QPainter& painter, const QRect& area) {
     ScreenDevice device(painter, palette());
     Controller().Paint(device, FromQRect(area));
+    // A sunken frame alone is hard to see on today's screens: selected cells also get the
+    // selection colour around them.
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    for (int cell = 0; cell < ThumbnailGrid::kCells; ++cell) {
+        PhotoItem* item = Controller().GetPictureItem(Controller().First() + cell);
+        if (item && item->IsSelected()) {
+            painter.drawRect(ThumbnailGrid::CellRect(cell).adjusted(-2, -2, 1, 1));
+        }
+    }
 }
 
 void PhotoPage::GridClick(int flags, int x, int y) { Controller().OnClick(flags, x, y); }

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "ui/settings.h"
@@ -31,7 +32,9 @@ SetupPage::SetupPage(QWidget* parent) : QWidget(parent) {
     form->setVerticalSpacing(14);
     form->addRow(tr("Communication &Port:"), port_);
     form->addRow(tr("&Line Speed:"), speed_);
-    form->addRow(tr("Photo &Folder:"), folderRow);
+    auto* folderLabel = new QLabel(tr("Photo &Folder:"), this);
+    folderLabel->setBuddy(folder_);
+    form->addRow(folderLabel, folderRow);
     form->addRow(QString(), corrections_);
     QObject::connect(browse_, &QPushButton::clicked, this, [this] { Browse(); });
 }

@@ -23,7 +23,7 @@ public:
     static constexpr int kColumns = 5;
     static constexpr int kRows = 4;
     static constexpr int kCells = kColumns * kRows;
-    static constexpr int kCellSize = 70;
+    static constexpr int kCellSize = 64;
     static constexpr int kGap = 4;
 
     explicit ThumbnailGrid(QWidget* parent);
