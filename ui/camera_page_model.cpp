@@ -55,7 +55,7 @@ bool CameraPageModel::OpenCamera() {
         controller_.Camera().GetInfo(info);
         controls_.ClearList(kIdCameraFolderList);
         if (HasFolders(info.identity[1])) {
-            std::vector<std::string> names = NameListOf(info.nameList);
+            std::vector<std::string> names = NameListOf(info.informationBlock);
             for (const std::string& name : names)
                 controls_.AddListEntry(kIdCameraFolderList, name);
             if (!names.empty()) {

@@ -7,20 +7,7 @@
 #include <vector>
 
 #include "ui/operation_texts.h"
-
-namespace {
-
-struct RecordingPrompts : PromptService {
-    void ShowNotice(std::string_view, std::string_view) override {}
-    int ShowMessage(const MessageDialogRecord& record) override {
-        shown.push_back(record);
-        return answer;
-    }
-    std::vector<MessageDialogRecord> shown;
-    int answer = kAnswerOk;
-};
-
-}  // namespace
+#include "ui/page_fakes.h"
 
 TEST(MessageBox, ResultsBecomeCaptionTextAndButtons) {
     struct Case {

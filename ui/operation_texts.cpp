@@ -47,3 +47,8 @@ std::string ProgressText(int operation, int number) {
     std::string text(LoadResourceString(id));
     return numbered ? FillPlaceholder(std::move(text), '1', std::to_string(number + 1)) : text;
 }
+
+std::string StepProgressText(int operation, int done, int total) {
+    std::string text = FillPlaceholder(ProgressText(operation, done), '1', std::to_string(done + 1));
+    return FillPlaceholder(std::move(text), '2', std::to_string(total));
+}

@@ -17,5 +17,7 @@ std::string OperationTitle(int operation, int flag);
 // The operation's progress text with %1 filled for codes 5 to 8 and 11 (number + 1); the
 // caller fills %2.
 std::string ProgressText(int operation, int number);
+// The progress text of step `done` (from 0) of `total`, both placeholders filled.
+std::string StepProgressText(int operation, int done, int total);
 // Replaces every "%<digit>" of `text` with `value`.
 std::string FillPlaceholder(std::string text, char digit, const std::string& value);

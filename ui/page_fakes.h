@@ -66,6 +66,17 @@ public:
     std::vector<Rect> invalidated;
 };
 
+// Records the message dialogs it is asked to show and answers each with `answer`.
+struct RecordingPrompts : PromptService {
+    void ShowNotice(std::string_view, std::string_view) override {}
+    int ShowMessage(const MessageDialogRecord& record) override {
+        shown.push_back(record);
+        return answer;
+    }
+    std::vector<MessageDialogRecord> shown;
+    int answer = kAnswerOk;
+};
+
 // A window host that answers the source's prompts through MessageBox and records them.
 class RecordingHost : public NPDSWindowHost {
 public:
@@ -91,15 +102,7 @@ public:
     std::string ProgressText(int, int) override { return {}; }
     NPDSFrameWnd* Frame() override { return nullptr; }
 
-    struct Prompts : PromptService {
-        void ShowNotice(std::string_view, std::string_view) override {}
-        int ShowMessage(const MessageDialogRecord& record) override {
-            shown.push_back(record);
-            return answer;
-        }
-        std::vector<MessageDialogRecord> shown;
-        int answer = kAnswerOk;
-    } prompts;
+    RecordingPrompts prompts;
     std::vector<Report> reports;
     int finished = 0;
     std::function<int(DibRaster*)> loader;
@@ -166,4 +169,67 @@ public:
 
 private:
     int width_, height_, ppiX_, ppiY_;
+};
+
+#include <map>
+
+#include "ui/page_controls.h"
+
+// The page's controls as plain state: shown, enabled, texts, lists, focus and posted messages.
+class FakeControls : public PageControls {
+public:
+    void ShowControl(int id, bool shown) override { this->shown[id] = shown; }
+    void EnableControl(int id, bool enabled) override { this->enabled[id] = enabled; }
+    bool IsControlEnabled(int id) override {
+        auto at = enabled.find(id);
+        return at == enabled.end() || at->second;
+    }
+    void SetControlText(int id, const std::string& text) override { texts[id] = text; }
+    void SetFocus(int id) override { focus = id; }
+    bool FocusInsidePage() override { return focusInside; }
+    void ClearList(int id) override {
+        lists[id].clear();
+        listSelection[id] = -1;
+    }
+    void AddListEntry(int id, const std::string& text) override { lists[id].push_back(text); }
+    void SelectListEntry(int id, int index) override { listSelection[id] = index; }
+    std::string SelectedListEntry(int id) override {
+        int at = listSelection.count(id) ? listSelection[id] : -1;
+        return at >= 0 && at < int(lists[id].size()) ? lists[id][size_t(at)] : std::string();
+    }
+    void SetScrollRange(int maxRow) override { scrollRange = maxRow; }
+    void SetScrollPosition(int row) override { scrollPosition = row; }
+    void EnableScrollArrows(int arrows) override { scrollArrows = arrows; }
+    void PostPageMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        posted.push_back({message, wParam, lParam});
+    }
+    void SetWaitCursor(bool waiting) override { waitCursor = waiting; }
+    void InvalidateRect(const Rect&) override { ++invalidations; }
+    Rect ControlRect(int id) override {
+        int k = id - kIdFirstCell;
+        return k >= 0 && k < 20 ? FakePage::Cell(k) : Rect{};
+    }
+    bool ChooseFile(const FileChoiceRequest& request, std::string& path) override {
+        lastRequest = request;
+        path = chosenFile;
+        return !chosenFile.empty();
+    }
+
+    bool Shown(int id) const {
+        auto at = shown.find(id);
+        return at != shown.end() && at->second;
+    }
+
+    std::map<int, bool> shown, enabled;
+    std::map<int, std::string> texts;
+    std::map<int, std::vector<std::string>> lists;
+    std::map<int, int> listSelection;
+    int focus = 0;
+    bool focusInside = false;
+    int scrollRange = -1, scrollPosition = -1, scrollArrows = -1;
+    std::vector<FakePage::Message> posted;
+    bool waitCursor = false;
+    std::atomic<int> invalidations{0};
+    FileChoiceRequest lastRequest;
+    std::string chosenFile;  // empty: the user cancels
 };

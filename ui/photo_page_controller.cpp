@@ -219,24 +219,27 @@ int PhotoPageController::SaveAll(const std::string& folder, const std::string& e
 
 int PhotoPageController::SavePictures(const std::string& folder, const std::string& extension,
                                       int format, bool all) {
-    std::vector<int> chosen = ChosenPictures(all);
+    return RunBatch(ChosenPictures(all), kOperationSave, [&](int index) {
+        std::string name;
+        return SavePicture(folder, extension, format, index, name);
+    });
+}
+
+int PhotoPageController::RunBatch(const std::vector<int>& chosen, int operation,
+                                  const std::function<int(int index)>& step) {
     if (chosen.empty()) return kSourceCancelled;
+    int total = int(chosen.size());
+    std::unique_ptr<OperationProgress> progress = hub_.Begin();
+    progress->SetRange(0, total);
     StopThumbnails();
     int result = 0;
-    {
-        std::unique_ptr<OperationProgress> progress = hub_.Begin();
-        int total = int(chosen.size());
-        progress->SetRange(0, total);
-        for (int saved = 0; saved < total && result == 0; ++saved) {
-            progress->SetText(FillPlaceholder(ProgressText(kOperationSave, saved), '2',
-                                              std::to_string(total)));
-            progress->SetPosition(saved);
-            std::string name;
-            result = SavePicture(folder, extension, format, chosen[size_t(saved)], name);
-            if (result == 0 && progress->IsCancelled()) result = kSourceCancelled;
-        }
-        progress->SetPosition(total);
+    for (int done = 0; done < total && result == 0; ++done) {
+        progress->SetText(StepProgressText(operation, done, total));
+        progress->SetPosition(done);
+        result = step(chosen[size_t(done)]);
+        if (result == 0 && progress->IsCancelled()) result = kSourceCancelled;
     }
+    progress->SetPosition(total);
     StartThumbnails();
     return result;
 }
@@ -289,26 +292,8 @@ int PhotoPageController::UploadAll(DrawingDevice* device) {
 }
 
 int PhotoPageController::UploadPictures(DrawingDevice*, bool all) {
-    std::vector<int> chosen = ChosenPictures(all);
-    if (chosen.empty()) return kSourceCancelled;
-    StopThumbnails();
-    int result = 0;
-    {
-        std::unique_ptr<OperationProgress> progress = hub_.Begin();
-        int total = int(chosen.size());
-        progress->SetRange(0, total);
-        // Nothing goes to the camera: the walk only shows where an upload would be.
-        for (int done = 0; done < total && result == 0; ++done) {
-            std::string text = FillPlaceholder(ProgressText(kOperationUpload, 0), '1',
-                                               std::to_string(done + 1));
-            progress->SetText(FillPlaceholder(text, '2', std::to_string(total)));
-            progress->SetPosition(done);
-            if (progress->IsCancelled()) result = kSourceCancelled;
-        }
-        progress->SetPosition(total);
-    }
-    StartThumbnails();
-    return result;
+    // Nothing goes to the camera: the walk only shows where an upload would be.
+    return RunBatch(ChosenPictures(all), kOperationUpload, [](int) { return 0; });
 }
 
 namespace {
@@ -386,27 +371,16 @@ int PhotoPageController::PrintAll(PrinterDevice& printer) {
 }
 
 int PhotoPageController::PrintPictures(PrinterDevice& printer, bool all) {
-    std::vector<int> chosen = ChosenPictures(all);
-    if (chosen.empty()) return kSourceCancelled;
     PrintPage page = PageOf(printer);
     double inches = PictureInches(page, PrintWidth());
-    int total = int(chosen.size());
-    std::unique_ptr<OperationProgress> progress = hub_.Begin();
-    progress->SetRange(0, total);
-    StopThumbnails();
     intptr_t device = reinterpret_cast<intptr_t>(&printer);
-    int result = 0;
-    for (int printed = 0; printed < total && result == 0; ++printed) {
-        progress->SetText(FillPlaceholder(ProgressText(kOperationPrintPicture, printed), '2',
-                                          std::to_string(total)));
-        progress->SetPosition(printed);
-        int index = chosen[size_t(printed)];
+    return RunBatch(ChosenPictures(all), kOperationPrintPicture, [&](int index) {
         PhotoItem& item = *items_[size_t(index)];
         std::vector<uint8_t> rows;
         int w = 0, h = 0;
         {
             DibRaster image;
-            result = item.ReadPicture(image, &hub_.Inner());
+            int result = item.ReadPicture(image, &hub_.Inner());
             if (result == 0) {
                 w = image.width;
                 h = image.height;
@@ -414,20 +388,15 @@ int PhotoPageController::PrintPictures(PrinterDevice& printer, bool all) {
             }
             if (result != 0) {
                 ReportError(result, int(item.TakeLastError()), kOperationPrintPicture, index);
-                break;
+                return result;
             }
         }
-        if (SendPageMessage(kPagePrint, kPrintStartPage, device) <= 0) {
-            result = kSourceCancelled;
-            break;
-        }
+        if (SendPageMessage(kPagePrint, kPrintStartPage, device) <= 0) return int(kSourceCancelled);
         printer.StretchRgb(CentredPrintRect(page, inches, w, h), w, h, rows.data(), w * 3);
         rows = {};
         SendPageMessage(kPagePrint, kPrintEndPage, device);
-        if (progress->IsCancelled()) result = kSourceCancelled;
-    }
-    StartThumbnails();
-    return result;
+        return 0;
+    });
 }
 
 void PhotoPageController::SelectAll() {
@@ -623,8 +592,11 @@ GridPageController::~GridPageController() {
 }
 
 void GridPageController::Attach(PageWindow& window) {
+    // The thumbnail thread reads the window and the cells, so it pauses while they change.
+    StopThumbnails();
     window_ = &window;
     for (int k = 0; k < CellsPerPage(); ++k) cells_[k] = window.CellRect(k);
+    if (PictureCount() > 0) StartThumbnails();
 }
 
 Rect GridPageController::GetCellRect(int cell) {

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -130,6 +131,11 @@ protected:
     std::vector<int> ChosenPictures(bool all);
     // Finds the picture the transfer hands over next; -1 when none is left.
     int NextTransferPicture();
+    // Runs `step` on each chosen picture in turn with the thumbnail thread stopped, showing
+    // `operation`'s progress; ends at the first non-zero result or a cancel (1).
+    int RunBatch(const std::vector<int>& chosen, int operation,
+                 const std::function<int(int index)>& step);
+    int BeginTransfer(int mode, int count);
 
     std::vector<std::unique_ptr<PhotoItem>> items_;
     std::atomic<int> first_{0};

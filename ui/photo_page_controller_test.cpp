@@ -369,3 +369,101 @@ TEST_F(FolderControllerTest, PrintsThumbnailsInFiveColumns) {
     Rect sixth = printer.surface.fills[20].rect;
     EXPECT_EQ(sixth, (Rect{10, 172, 110, 173}));
 }
+
+namespace {
+
+// The frame's part: 0x410 goes to the controller, as the page does it.
+class TransferTest : public FolderControllerTest {
+protected:
+    void SetUp() override {
+        FolderControllerTest::SetUp();
+        host.loader = [this](DibRaster* image) { return controller.TransferNext(image); };
+        host.finisher = [this] { controller.EndPhotoTransfer(); };
+    }
+    uint8_t FirstRed(DibRaster& image) {
+        uint8_t pixel[3] = {};
+        image.GetRect(pixel, 3, Rect{0, 0, 1, 1}, kFormatThree, 1);
+        return pixel[0];
+    }
+};
+
+}  // namespace
+
+TEST_F(TransferTest, NothingSelectedLeavesTheThumbnailsRunning) {
+    Load(22);
+    EXPECT_EQ(controller.BeginTransferSelected(), 1);
+    EXPECT_TRUE(WaitForThumbnails());
+    EXPECT_EQ(dataSource.PendingCount(), 0);
+}
+
+TEST_F(TransferTest, SelectedPicturesGoOverInOrderThenTheThreadRestarts) {
+    Load(5);
+    ASSERT_TRUE(WaitForThumbnails());
+    Click(1);
+    Click(3, kClickCtrl);
+    controller.GetPictureItem(0)->UnloadThumbnail();
+    ASSERT_EQ(controller.BeginTransferSelected(), 0);
+    EXPECT_EQ(dataSource.PendingCount(), 2);
+    EXPECT_EQ(FirstRed(dataSource.TransferImage()), 10);
+    EXPECT_TRUE(hub.Active());
+    EXPECT_EQ(hub.Text(), "Transferring photo 1 of 2...");
+    ASSERT_EQ(controller.TransferNext(&dataSource.TransferImage()), 0);
+    EXPECT_EQ(FirstRed(dataSource.TransferImage()), 30);
+    EXPECT_EQ(hub.Text(), "Transferring photo 2 of 2...");
+    EXPECT_FALSE(controller.GetPictureItem(0)->HasThumbnail());  // the thread stays stopped
+    EXPECT_EQ(controller.TransferNext(&dataSource.TransferImage()), 1);
+    controller.EndPhotoTransfer();
+    EXPECT_FALSE(hub.Active());
+    EXPECT_TRUE(WaitForThumbnails());
+    EXPECT_TRUE(host.reports.empty());
+}
+
+TEST_F(TransferTest, AllModeTakesEveryPicture) {
+    Load(3);
+    ASSERT_EQ(controller.BeginTransferAll(), 0);
+    EXPECT_EQ(dataSource.PendingCount(), 3);
+    EXPECT_EQ(FirstRed(dataSource.TransferImage()), 0);
+    ASSERT_EQ(controller.TransferNext(&dataSource.TransferImage()), 0);
+    ASSERT_EQ(controller.TransferNext(&dataSource.TransferImage()), 0);
+    EXPECT_EQ(FirstRed(dataSource.TransferImage()), 20);
+    EXPECT_EQ(controller.TransferNext(&dataSource.TransferImage()), 1);
+    controller.EndPhotoTransfer();
+}
+
+TEST_F(TransferTest, CancelFailureAndAVanishedSelectionFinishTheTransfer) {
+    struct Case {
+        const char* name;
+        std::function<void()> between;
+        int loadedBefore;  // pictures that still go over
+        int expected;
+        size_t reports;
+    } cases[] = {
+        {"cancel", [this] { hub.PressCancel(); }, 0, 1, 0},
+        {"picture gone", [this] { std::remove(pictures.Path("p02.bmp").c_str()); }, 1, 2, 1},
+        {"deselected", [this] { Click(0); }, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        Load(3);
+        host.reports.clear();
+        host.finished = 0;
+        controller.SelectAll();
+        ASSERT_EQ(controller.BeginTransferSelected(), 0) << c.name;
+        c.between();
+        for (int i = 0; i < c.loadedBefore; ++i)
+            EXPECT_EQ(controller.TransferNext(&dataSource.TransferImage()), 0) << c.name;
+        EXPECT_EQ(controller.TransferNext(&dataSource.TransferImage()), c.expected) << c.name;
+        EXPECT_EQ(host.finished, 1) << c.name;
+        EXPECT_EQ(host.reports.size(), c.reports) << c.name;
+        // Finishing ran EndPhotoTransfer: no reporter left, thumbnails back.
+        EXPECT_FALSE(hub.Active()) << c.name;
+        for (int i = 0; i < 2000 && !controller.GetPictureItem(0)->HasThumbnail(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(controller.GetPictureItem(0)->HasThumbnail()) << c.name;
+        controller.ClearPictures();
+        for (int i = 0; i < 3; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "p%02d.bmp", i);
+            std::remove(pictures.Path(name).c_str());
+        }
+    }
+}

@@ -6,20 +6,17 @@
 #include "ui/photo_page_controller.h"
 
 int PhotoPageController::BeginTransferSelected() {
-    int count = CountSelected();
-    if (count == 0) return kSourceCancelled;
-    StopThumbnails();
-    transferMode_ = 1;
-    transferTotal_ = count;
-    transferDone_ = 0;
-    return GetDataSource().TransferPhotos(count);
+    return BeginTransfer(1, CountSelected());
 }
 
 int PhotoPageController::BeginTransferAll() {
-    int count = PictureCount();
+    return BeginTransfer(0, PictureCount());
+}
+
+int PhotoPageController::BeginTransfer(int mode, int count) {
     if (count == 0) return kSourceCancelled;
     StopThumbnails();
-    transferMode_ = 0;
+    transferMode_ = mode;
     transferTotal_ = count;
     transferDone_ = 0;
     return GetDataSource().TransferPhotos(count);
@@ -46,8 +43,7 @@ int PhotoPageController::TransferNext(DibRaster* image) {
         host.FinishTransfer();
         return 1;
     }
-    transferProgress_->SetText(FillPlaceholder(ProgressText(kOperationTransfer, transferDone_),
-                                               '2', std::to_string(transferTotal_)));
+    transferProgress_->SetText(StepProgressText(kOperationTransfer, transferDone_, transferTotal_));
     transferProgress_->SetPosition(transferDone_);
     int picture = NextTransferPicture();
     if (picture < 0 || !image) {
