@@ -69,6 +69,8 @@ MemoryBlock ReadCamEntry(int fd, bool bigEndian) {
     if (!block) return nullptr;
     auto* bytes = static_cast<uint8_t*>(LockBlock(block.get()));
     std::copy(header, header + sizeof header, bytes);
+    // The decoder takes the lengths in the camera's order, whatever order the file keeps.
+    for (size_t at = 2; at < 8; at += 2) WriteBe16(bytes + at, Read16(header + at, bigEndian));
     if (!ReadExactly(fd, bytes + sizeof header, total)) return nullptr;
     return block.release();
 }

@@ -24,17 +24,6 @@ std::unique_ptr<NPXCamImageDocFile> CamDocument(const std::string& path) {
     return document;
 }
 
-// Reads the document's picture into a new image; empty pixels when the read fails.
-RgbPicture ReadPicture(NPXCamImageDocFile& document, int* result = nullptr) {
-    DibRaster image;
-    int r = document.EnsureInfo(0);
-    if (r == 0) {
-        image.Create(document.GetColorModel(), document.GetWidth(), document.GetHeight(), nullptr);
-        r = document.Read(&image, nullptr);
-    }
-    if (result) *result = r;
-    return r == 0 ? ToRgb(image) : RgbPicture{};
-}
 
 // The packed bitmap of GetCodeBmpM as RGB rows, top first.
 std::vector<uint8_t> DibRgb(const std::vector<uint8_t>& dib) {
@@ -85,7 +74,7 @@ TEST_F(CamFileTest, ReadsCamAndJpegPicturesInBothByteOrders) {
             std::vector<uint8_t> data = id == 3 ? CamPictureEntry(bigEndian) : JpegPictureEntry();
             auto document = CamDocument(Write({{1, {9, 9, 9}}, {2, ThumbnailEntry()}, {id, data}},
                                               bigEndian));
-            RgbPicture picture = ReadPicture(*document);
+            RgbPicture picture = ReadDocument(*document);
             EXPECT_EQ(picture.width, id == 3 ? 320 : 640);
             EXPECT_EQ(picture.height, id == 3 ? 240 : 480);
             EXPECT_TRUE(picture.rgb == (id == 3 ? cam : jpeg));
@@ -220,11 +209,17 @@ TEST_F(CamFileTest, LoadImageDataHandsOverThePictureEntry) {
     WriteBytes(dir.Path("cut.cam"), file);
     EXPECT_EQ(LoadCamPictureData(dir.Path("cut.cam").c_str()), nullptr);
 
-    // The CAM entry decodes with the camera decoder to the document's picture.
-    UniqueBlock data(LoadCamPictureData(Write({{3, cam}}).c_str()));
-    UniqueBlock dib(DecodeCamPicture(data.get()));
-    ASSERT_NE(dib, nullptr);
-    EXPECT_EQ(DibRgb(BlockBytes(dib.get())), ReadPicture(*CamDocument(Write({{3, cam}}))).rgb);
+    // The CAM entry decodes with the camera decoder to the document's picture, in either
+    // byte order of the file.
+    const std::vector<uint8_t> expected = ReadDocument(*CamDocument(Write({{3, cam}}))).rgb;
+    for (bool bigEndian : {true, false}) {
+        SCOPED_TRACE(bigEndian);
+        UniqueBlock data(
+            LoadCamPictureData(Write({{3, CamPictureEntry(bigEndian)}}, bigEndian).c_str()));
+        UniqueBlock dib(DecodeCamPicture(data.get()));
+        ASSERT_NE(dib, nullptr);
+        EXPECT_EQ(DibRgb(BlockBytes(dib.get())), expected);
+    }
 }
 
 }  // namespace

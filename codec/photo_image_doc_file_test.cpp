@@ -100,16 +100,6 @@ std::vector<uint8_t> BmpOf(const std::vector<uint8_t>& rgb, int width, int heigh
     return ReadBytes(dir.Path("p.bmp"));
 }
 
-RgbPicture ReadThrough(NPXImageDocFile& document, int* result = nullptr) {
-    DibRaster image;
-    int r = document.EnsureInfo(0);
-    if (r == 0) {
-        image.Create(document.GetColorModel(), document.GetWidth(), document.GetHeight(), nullptr);
-        r = document.Read(&image, nullptr);
-    }
-    if (result) *result = r;
-    return r == 0 ? ToRgb(image) : RgbPicture{};
-}
 
 void SetCorrection(uint32_t value) {
     SettingsKey key;
@@ -135,12 +125,12 @@ TEST_F(PhotoDocTest, ReadReleasesThePictureUntilItIsDescribedAgain) {
     NPXPhotoImageDocFile document(&source, 0);
     EXPECT_EQ(document.GetWidth(), 40);
     EXPECT_EQ(document.GetTypeCode(), 0x10008u);
-    EXPECT_EQ(ReadThrough(document).rgb, rgb);
+    EXPECT_EQ(ReadDocument(document).rgb, rgb);
     DibRaster image;
     image.Create(kKindRgb, 40, 30, nullptr);
     EXPECT_EQ(document.Read(&image, nullptr), ImageFailed);
     EXPECT_EQ(document.GetState(), ImageGeneralError);
-    EXPECT_EQ(ReadThrough(document).rgb, rgb);
+    EXPECT_EQ(ReadDocument(document).rgb, rgb);
     EXPECT_EQ(source.fetches, 2);
 }
 
@@ -209,7 +199,7 @@ TEST_F(PhotoDocTest, PreviewOfCameraFileIsItsThumbnailOtherwiseThePicture) {
     ASSERT_EQ(bmp.LoadPreview(), 0);
     EXPECT_EQ(ToRgb(*bmp.GetImage()).rgb, rgb);
     // The preview leaves no file behind: the picture is fetched for a read.
-    EXPECT_EQ(ReadThrough(bmp).rgb, rgb);
+    EXPECT_EQ(ReadDocument(bmp).rgb, rgb);
 }
 
 TEST_F(PhotoDocTest, ColourCorrectionFollowsTheSettingAndTheKindOfFile) {
@@ -230,7 +220,7 @@ TEST_F(PhotoDocTest, ColourCorrectionFollowsTheSettingAndTheKindOfFile) {
     std::unique_ptr<NPXDocumentFile> owner(raw);
     NPXDiskFile camDisk(dir.Path("a.cam"));
     raw->AttachFile(&camDisk);
-    const std::vector<uint8_t> plain = ReadThrough(*raw).rgb;
+    const std::vector<uint8_t> plain = ReadDocument(*raw).rgb;
     std::vector<uint8_t> corrected = plain;
     for (uint8_t& b : corrected) b = PictureToneTable[b];
 
@@ -251,9 +241,9 @@ TEST_F(PhotoDocTest, ColourCorrectionFollowsTheSettingAndTheKindOfFile) {
         OverrideColorCorrection(c.choice);
         NPXPhotoImageDocFile fromCamera(&camera, 0);
         NPXFolderPhotoImageDocFile camInFolder(&folder, 0), bmpInFolder(&folder, 1);
-        EXPECT_EQ(ReadThrough(fromCamera).rgb, c.on ? corrected : plain);
-        EXPECT_EQ(ReadThrough(camInFolder).rgb, c.on ? corrected : plain);
-        EXPECT_EQ(ReadThrough(bmpInFolder).rgb, rgb);
+        EXPECT_EQ(ReadDocument(fromCamera).rgb, c.on ? corrected : plain);
+        EXPECT_EQ(ReadDocument(camInFolder).rgb, c.on ? corrected : plain);
+        EXPECT_EQ(ReadDocument(bmpInFolder).rgb, rgb);
         OverrideColorCorrection(CorrectionChoice::kStored);
     }
 }

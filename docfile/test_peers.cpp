@@ -11,6 +11,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "docfile/image_doc_file.h"
+
 TempDir::TempDir() {
     char tmpl[] = "/tmp/dorvelt-doc-XXXXXX";
     if (!mkdtemp(tmpl)) std::abort();
@@ -127,6 +129,18 @@ RgbPicture ToRgb(RasterImage& image) {
     return p;
 }
 
+RgbPicture ReadDocument(NPXImageDocFile& document, int* result) {
+    DibRaster image;
+    int r = document.EnsureInfo(0);
+    if (r == 0) {
+        r = image.Create(document.GetColorModel(), document.GetWidth(), document.GetHeight(),
+                         document.GetPalette());
+    }
+    if (r == 0) r = document.Read(&image, nullptr);
+    if (result) *result = r;
+    return r == 0 ? ToRgb(image) : RgbPicture{};
+}
+
 std::unique_ptr<DibRaster> MakePicture(PixelKind kind, int width, int height, int colors) {
     auto image = std::make_unique<DibRaster>();
     Palette palette(colors);
@@ -177,3 +191,4 @@ double Psnr(const RgbPicture& a, const RgbPicture& b) {
     if (sum == 0) return 99;
     return 10 * std::log10(255.0 * 255.0 / (sum / a.rgb.size()));
 }
+

@@ -43,6 +43,10 @@ bool ReadPnm(const std::string& path, RgbPicture* picture);
 void WritePnm(const std::string& path, const RgbPicture& picture, bool grey = false);
 // Any image as RGB, through its palette or grey levels.
 RgbPicture ToRgb(RasterImage& image);
+class NPXImageDocFile;
+// A document's whole picture as RGB, read into a new image of its own description; empty
+// pixels when the read fails, with the document's result in `result`.
+RgbPicture ReadDocument(NPXImageDocFile& document, int* result = nullptr);
 
 // A smooth, textured test picture of the given kind (palette kinds get `colors` entries).
 std::unique_ptr<DibRaster> MakePicture(PixelKind kind, int width, int height, int colors = 0);

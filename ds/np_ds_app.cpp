@@ -15,9 +15,12 @@ NPDSApp gApp;
 
 NPDSApp& TheApp() { return gApp; }
 
-// The source is made before the window host it refers to; it only keeps the reference.
+// The window side is the acquisition window on Qt, unless a window host module is named (the
+// tests' recording window). The source only keeps the reference until it is used.
 NPDSApp::NPDSApp()
-    : source_(static_cast<NPDSWindowHost&>(windowHost_)),
+    : hostModule_(&source_),
+      source_(hostModule_.Host() ? *hostModule_.Host()
+                                 : static_cast<NPDSWindowHost&>(windowHost_)),
       sessionLock_(SessionLockPath()),
       session_(source_, windowHost_, sessionLock_),
       dispatcher_(session_, source_) {

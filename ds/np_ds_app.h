@@ -2,6 +2,7 @@
 // The library's single application object, made when the library is loaded: it owns the
 // source object, the window side and the session, and answers DS_Entry.
 #include "camera/camera_photo_source.h"
+#include "ds/window_host_module.h"
 #include "platform/session_lock.h"
 #include "twain/dispatch.h"
 #include "twain/np_data_source.h"
@@ -23,6 +24,7 @@ private:
     // Start-up work that needs the members in place.
     void InitInstance();
 
+    WindowHostModule hostModule_;
     NPDataSource source_;
     QtWindowHost windowHost_;
     CameraPhotoSource camera_;

@@ -10,15 +10,21 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
+#include "codec/picture_codec.h"
+#include "codec/test_support.h"
+#include "codec/tone_tables.h"
+#include "common/byte_order.h"
 #include "docfile/test_peers.h"
 #include "platform/scoped_config_home.h"
 #include "platform/scoped_temp_dir.h"
 #include "platform/serial_device.h"
 #include "platform/settings_store.h"
 #include "tests/camsim_process.h"
+#include "tools/camsim/cam_file_builder.h"
 #include "ui/settings.h"
 
 extern char** environ;
@@ -30,6 +36,18 @@ namespace {
 const std::string kNotResponding =
     "Camera not responding.  Please make sure that it is powered on, set in play mode, "
     "connected to the computer and try again.";
+
+// A packed bitmap block saved as a BMP file.
+void SaveBmpOfDib(MemoryBlock dib, const std::string& path) {
+    std::vector<uint8_t> bytes = BlockBytes(dib);
+    std::vector<uint8_t> file(14 + bytes.size());
+    file[0] = 'B';
+    file[1] = 'M';
+    WriteLe32(&file[2], static_cast<uint32_t>(file.size()));
+    WriteLe32(&file[10], 54);
+    std::copy(bytes.begin(), bytes.end(), file.begin() + 14);
+    WriteBytes(path, file);
+}
 
 std::string FileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -291,3 +309,113 @@ TEST_F(DorveltTest, DemoSavesEveryPictureOfTheSimulator) {
 }
 
 }  // namespace
+
+namespace {
+
+RgbPicture ReadPicture(const std::string& path) {
+    RgbPicture picture;
+    EXPECT_TRUE(PillowRead(path, &picture)) << path;
+    return picture;
+}
+
+std::vector<uint8_t> Corrected(std::vector<uint8_t> rgb) {
+    for (uint8_t& b : rgb) b = PictureToneTable[b];
+    return rgb;
+}
+
+void StoreCorrection(uint32_t value) {
+    SettingsKey key;
+    ASSERT_TRUE(key.Create(kSettingsKeyUpperCase));
+    ASSERT_TRUE(key.WriteNumber(kColorCorrectionValue, value));
+}
+
+}  // namespace
+
+TEST_F(DorveltTest, ConvertReadsCameraFilesAndOtherPictures) {
+    const std::string in = work_.Path("in");
+    fs::create_directories(in);
+    const std::vector<uint8_t> cam = CamPictureEntry(true);
+    WriteBytes(in + "/mm3.cam", BuildCamFile({{2, ThumbnailEntry()}, {3, cam}}, true));
+    WriteBytes(in + "/ii3.cam", BuildCamFile({{3, CamPictureEntry(false)}}, false));
+    WriteBytes(in + "/ii4.cam", BuildCamFile({{1, {7}}, {4, JpegPictureEntry()}}, false));
+    ASSERT_TRUE(RunPython("import sys\nfrom PIL import Image\n"
+                          "Image.new('RGB', (9, 7), (1, 2, 250)).save(sys.argv[1])\n",
+                          in + "/plain.bmp"));
+    ASSERT_EQ(Dorvelt({"convert", in + "/mm3.cam", in + "/ii3.cam", in + "/ii4.cam",
+                       in + "/plain.bmp", "--format", "bmp", "--out", out_}),
+              0)
+        << run_->Err();
+    EXPECT_EQ(Saved(), (std::vector<std::string>{"ii3.bmp", "ii4.bmp", "mm3.bmp", "plain.bmp"}));
+    EXPECT_NE(run_->Out().find(in + "/mm3.cam -> " + out_ + "/mm3.bmp\n"), std::string::npos);
+
+    // The camera file's picture is the decoder's, whatever the byte order.
+    UniqueBlock data = MakeBlock(cam);
+    UniqueBlock dib(DecodeCamPicture(data.get()));
+    ASSERT_NE(dib, nullptr);
+    SaveBmpOfDib(dib.get(), work_.Path("decoded.bmp"));
+    const RgbPicture decoded = ReadPicture(work_.Path("decoded.bmp"));
+    EXPECT_TRUE(ReadPicture(out_ + "/mm3.bmp").rgb == decoded.rgb);
+    EXPECT_TRUE(ReadPicture(out_ + "/ii3.bmp").rgb == decoded.rgb);
+    EXPECT_EQ(ReadPicture(out_ + "/ii4.bmp").width, 640);
+    EXPECT_EQ(ReadPicture(out_ + "/plain.bmp").rgb[2], 250);
+
+    // Beside the file, and never over an existing one: the program names it and says so.
+    std::ofstream(in + "/mm3.jpg") << "mine";
+    EXPECT_EQ(Dorvelt({"convert", in + "/mm3.cam", in + "/ii4.cam", "--format", "jpg"}), 1);
+    EXPECT_EQ(run_->Err(), "dorvelt: " + in + "/mm3.jpg exists; it is not replaced\n");
+    EXPECT_EQ(FileText(in + "/mm3.jpg"), "mine");
+    EXPECT_EQ(ReadPicture(in + "/ii4.jpg").width, 640);
+
+    // A file no format reads is an error naming it.
+    std::ofstream(in + "/junk.cam") << "junk";
+    EXPECT_EQ(Dorvelt({"convert", in + "/junk.cam", "--format", "bmp", "--out", out_}), 1);
+    EXPECT_NE(run_->Err().find(in + "/junk.cam: "), std::string::npos);
+    EXPECT_EQ(Dorvelt({"convert", in + "/junk.cam"}), 2);
+}
+
+TEST_F(DorveltTest, ColourCorrectionOfCameraPicturesOnly) {
+    const std::string in = work_.Path("in");
+    fs::create_directories(in);
+    WriteBytes(in + "/a.cam", BuildCamFile({{3, CamPictureEntry(true)}}, true));
+    ASSERT_TRUE(RunPython("import sys\nfrom PIL import Image\n"
+                          "Image.new('RGB', (9, 7), (1, 2, 250)).save(sys.argv[1])\n",
+                          in + "/b.bmp"));
+    StartCamera({"--pictures", "1", "--form", "cam", "--no-pace"});
+    const std::string port = camera_.DevicePath();
+
+    struct Case {
+        const char* what;
+        std::optional<uint32_t> stored;
+        std::vector<std::string> option;
+        bool corrected;
+    } cases[] = {{"nothing stored", std::nullopt, {}, false},
+                 {"stored off", 0, {}, false},
+                 {"stored on", 1, {}, true},
+                 {"stored on, overridden", 1, {"--correction", "off"}, false},
+                 {"stored off, overridden", 0, {"--correction", "on"}, true}};
+    std::vector<uint8_t> plainCam, plainCamera;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedConfigHome fresh;
+        if (c.stored) StoreCorrection(*c.stored);
+        fs::remove_all(out_);
+        std::vector<std::string> convert = {"convert", in + "/a.cam", in + "/b.bmp", "--format",
+                                            "bmp", "--out", out_};
+        std::vector<std::string> get = {"get", "1", "--format", "bmp", "--port", port, "--out",
+                                        out_};
+        convert.insert(convert.end(), c.option.begin(), c.option.end());
+        get.insert(get.end(), c.option.begin(), c.option.end());
+        ASSERT_EQ(Dorvelt(convert), 0) << run_->Err();
+        ASSERT_EQ(Dorvelt(get), 0) << run_->Err();
+        const std::vector<uint8_t> cam = ReadPicture(out_ + "/a.bmp").rgb;
+        const std::vector<uint8_t> camera = ReadPicture(out_ + "/ZTC00001.bmp").rgb;
+        EXPECT_EQ(ReadPicture(out_ + "/b.bmp").rgb[2], 250);
+        if (plainCam.empty()) {
+            ASSERT_FALSE(c.corrected);
+            plainCam = cam;
+            plainCamera = camera;
+        }
+        EXPECT_TRUE(cam == (c.corrected ? Corrected(plainCam) : plainCam));
+        EXPECT_TRUE(camera == (c.corrected ? Corrected(plainCamera) : plainCamera));
+    }
+}

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
+#include "docfile/test_peers.h"
 #include "tests/loaded_source.h"
 
 namespace {
@@ -82,3 +85,57 @@ TEST(DsmRecorder, LogsEachNotification) {
 }
 
 }  // namespace
+
+// A whole transfer as an application runs it: the window side (the test module) chooses the
+// pictures of a folder, twainhost waits for the relayed MSG_XFERREADY and saves what it gets.
+TEST(Twainhost, TransfersPicturesByEveryMechanism) {
+    TempDir dir;
+    const std::string folder = dir.Path("photos");
+    ASSERT_TRUE(RunPython("import sys\nfrom PIL import Image\n"
+                          "Image.new('RGB', (40, 30), (10, 200, 30)).save(sys.argv[1] + '/DSC00001.bmp')\n"
+                          "Image.new('L', (21, 9), 77).save(sys.argv[1] + '/DSC00002.bmp')\n",
+                          "'" + (std::filesystem::create_directory(folder), folder) + "'"));
+    setenv("DORVELT_WINDOW_HOST", TEST_WINDOW_HOST_PATH, 1);
+    setenv("DORVELT_TEST_PICTURES", folder.c_str(), 1);
+    setenv("DORVELT_TEST_SELECT", "2", 1);
+    setenv("DORVELT_DSM_LOG", dir.Path("dsm.log").c_str(), 1);
+    const std::string out = dir.Path("");
+    int status = -1;
+    std::string output = RunTwainhost(
+        {"open", "enable", "wait", "info", "native " + out + "native.bmp",
+         "memory " + out + "memory.bmp 1000", "end", "palette", "memory " + out + "strips.bmp ds",
+         "file " + out + "file.jpg jpg", "end", "wait MSG_XFERREADY 1", "close"},
+        &status);
+    unsetenv("DORVELT_WINDOW_HOST");
+    unsetenv("DORVELT_TEST_SELECT");
+    unsetenv("DORVELT_DSM_LOG");
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(output.find("DAT_USERINTERFACE MSG_ENABLEDS -> TWRC_SUCCESS\nnotified MSG_XFERREADY\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("  40x30 resolution"), std::string::npos);
+    EXPECT_NE(output.find("MSG_ENDXFER -> TWRC_SUCCESS\n  Count -1\n"), std::string::npos);
+    EXPECT_NE(output.find("NumColors 256 PaletteType 1"), std::string::npos);
+    EXPECT_NE(output.find("MSG_ENDXFER -> TWRC_SUCCESS\n  Count 0\n"), std::string::npos);
+    EXPECT_NE(output.find("  no MSG_XFERREADY within 1 s\n"), std::string::npos);
+
+    struct Case {
+        const char* file;
+        int width, height;
+        std::vector<uint8_t> pixel;
+    } cases[] = {{"native.bmp", 40, 30, {10, 200, 30}},
+                 {"memory.bmp", 40, 30, {10, 200, 30}},
+                 {"strips.bmp", 21, 9, {77, 77, 77}},
+                 {"file.jpg", 21, 9, {77, 77, 77}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        RgbPicture picture;
+        ASSERT_TRUE(PillowRead(out + c.file, &picture));
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.height, c.height);
+        for (size_t i = 0; i < picture.rgb.size(); i += 3) {
+            ASSERT_EQ(std::vector<uint8_t>(picture.rgb.begin() + long(i), picture.rgb.begin() + long(i) + 3),
+                      c.pixel);
+        }
+    }
+}

@@ -117,10 +117,25 @@ RgbPicture RasterisePage(const std::string& pdf, int page, const ScopedTempDir& 
     return picture;
 }
 
+// The application's callback, registered with the recording source manager.
+void OnNotification(TW_UINT16 msg) {
+    gNotifications.push_back(msg);
+}
+
+void ListenToSourceManager() {
+    using Relay = void (*)(TW_UINT16);
+    void* manager = dlopen(DSM_RECORDER_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(manager, nullptr) << dlerror();
+    auto install = reinterpret_cast<void (*)(Relay)>(dlsym(manager, "DsmRecorderRelay"));
+    ASSERT_NE(install, nullptr);
+    install(OnNotification);
+}
+
 class WindowQtHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("DORVELT_DSM", DSM_RECORDER_PATH, 1);
+        ListenToSourceManager();
         PrivateSessionLock();
         ASSERT_TRUE(camsim_.Start({"--pictures", "4"}));
         setenv("DORVELT_COM1", camsim_.DevicePath().c_str(), 1);
@@ -288,10 +303,6 @@ TEST_F(WindowQtHostTest, PagesAndDialogsAsTheUserSeesThem) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void TwainhostSourceNotification(
-    TW_UINT16 msg) {
-    gNotifications.push_back(msg);
-}
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

@@ -71,11 +71,30 @@ T* Control(int id) {
     return sheet ? sheet->currentWidget()->findChild<T*>(QString::number(id)) : nullptr;
 }
 
+// The application's callback, registered with the recording source manager.
+void OnNotification(TW_UINT16 msg) {
+    {
+        std::lock_guard guard(gLock);
+        gNotifications.push_back({msg, Clock::now()});
+    }
+    sem_post(&gReady);
+}
+
+void ListenToSourceManager() {
+    using Relay = void (*)(TW_UINT16);
+    void* manager = dlopen(DSM_RECORDER_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(manager, nullptr) << dlerror();
+    auto install = reinterpret_cast<void (*)(Relay)>(dlsym(manager, "DsmRecorderRelay"));
+    ASSERT_NE(install, nullptr);
+    install(OnNotification);
+}
+
 class WindowSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("DORVELT_DSM", DSM_RECORDER_PATH, 1);
+        ListenToSourceManager();
         PrivateSessionLock();
         sem_init(&gReady, 0, 0);
         ASSERT_TRUE(camsim_.Start({"--pictures", "4"}));
@@ -246,6 +265,8 @@ TEST_F(WindowSessionTest, TheTransferLimitQuestionIsAnsweredNoByEnter) {
 
 TEST_F(WindowSessionTest, CancelInTheProgressStripEndsATransferCleanly) {
     ASSERT_EQ(Open(), TWRC_SUCCESS);
+    // Capabilities outlive a session in the loaded library: no limit from an earlier one.
+    ASSERT_EQ(SetXferCount(-1), TWRC_SUCCESS);
     ASSERT_EQ(UserInterface(MSG_ENABLEDS), TWRC_SUCCESS);
     OpenCameraAndSelectAll();
     PostToGui([] { QTest::mouseClick(Control(1320), Qt::LeftButton); });
@@ -274,11 +295,3 @@ TEST_F(WindowSessionTest, CancelInTheProgressStripEndsATransferCleanly) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void TwainhostSourceNotification(
-    TW_UINT16 msg) {
-    {
-        std::lock_guard guard(gLock);
-        gNotifications.push_back({msg, Clock::now()});
-    }
-    sem_post(&gReady);
-}

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "docfile/disk_file.h"
@@ -135,9 +134,16 @@ TW_UINT16 ImageTransfer::Palette8(TW_PALETTE8& palette, TW_UINT16& conditionCode
 
 TW_UINT16 ImageTransfer::Native(TW_HANDLE& bitmap, TW_UINT16& conditionCode) {
     if (!HasPicture()) return Refuse(TWCC_SEQERROR, conditionCode);
-    std::unique_ptr<DibRaster> copy(new (std::nothrow) DibRaster);
-    if (!copy || copy->CopyFrom(image_) != kImageOk) return Refuse(TWCC_LOWMEMORY, conditionCode);
-    bitmap = copy->DetachDib();
+    // The picture is a packed bitmap already: the application gets a copy of its bytes.
+    const size_t size = BlockSize(image_.dib);
+    if (size <= image_.prefix) return Refuse(TWCC_LOWMEMORY, conditionCode);
+    MemoryBlock copy = AllocateBlock(size - image_.prefix, false);
+    if (!copy) return Refuse(TWCC_LOWMEMORY, conditionCode);
+    std::memcpy(LockBlock(copy), static_cast<const uint8_t*>(LockBlock(image_.dib)) + image_.prefix,
+                size - image_.prefix);
+    UnlockBlock(image_.dib);
+    UnlockBlock(copy);
+    bitmap = copy;
     return TWRC_XFERDONE;
 }
 

@@ -52,6 +52,13 @@ void NewFile::Close() {
     fd_ = -1;
 }
 
+int NewFile::Publish(const std::string& path) {
+    Close();
+    if (!PublishFile(temporary_, path)) return TakeFileError();
+    temporary_.clear();
+    return 0;
+}
+
 int NewFile::PublishNumbered(std::string_view prefix, std::string_view extension, int lastNumber,
                              std::string& name) {
     Close();

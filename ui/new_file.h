@@ -35,6 +35,9 @@ public:
     // Returns 0 or the platform's error number (EEXIST when every number is taken).
     int PublishNumbered(std::string_view prefix, std::string_view extension, int lastNumber,
                         std::string& name);
+    // Closes the file and gives it the name `path` unless something of that name exists.
+    // Returns 0 or the platform's error number (EEXIST when the name is taken).
+    int Publish(const std::string& path);
 
 private:
     std::string folder_;

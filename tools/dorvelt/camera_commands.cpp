@@ -15,6 +15,7 @@
 #include "camera/camera_photo_source.h"
 #include "common/name_list.h"
 #include "docfile/npx_file.h"
+#include "tools/dorvelt/messages.h"
 #include "tools/dorvelt/picture_files.h"
 #include "tools/dorvelt/terminal_progress.h"
 #include "ui/new_file.h"
@@ -26,15 +27,6 @@ namespace {
 constexpr int kLastSaveNumber = 99998;
 constexpr char kPicturePrefix[] = "ZTC";
 constexpr char kThumbnailPrefix[] = "THM";
-
-void PrintError(const std::string& message) {
-    std::fprintf(stderr, "dorvelt: %s\n", message.c_str());
-}
-
-std::string SystemError(int error) {
-    char buffer[256];
-    return strerror_r(error, buffer, sizeof buffer);
-}
 
 // The exit status for a failed source operation, after telling the user.
 int Failure(PhotoSource& source, SourceResult result) {

@@ -22,11 +22,16 @@ struct CommandRules {
     bool format;    // takes --format
     bool folder;    // takes NAME
     bool out;       // takes --out without PICTURES
+    bool files;     // takes FILE... and --correction
 };
 constexpr CommandRules kCommands[] = {
-    {"info", true, false, false, false, false},      {"list", true, false, false, false, false},
-    {"thumbnails", true, true, false, false, false}, {"get", true, true, true, false, false},
-    {"folder", true, false, false, true, false},     {"demo", false, false, false, false, true},
+    {"info", true, false, false, false, false, false},
+    {"list", true, false, false, false, false, false},
+    {"thumbnails", true, true, false, false, false, false},
+    {"get", true, true, true, false, false, false},
+    {"folder", true, false, false, true, false, false},
+    {"demo", false, false, false, false, true, false},
+    {"convert", false, false, true, false, true, true},
 };
 
 const CommandRules* FindCommand(std::string_view name) {
@@ -98,6 +103,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
     line = CommandLine();
     std::vector<std::string> positional;
     bool seenPort = false, seenSpeed = false, seenOut = false, seenFormat = false;
+    bool seenCorrection = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -113,7 +119,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
         if (equals != std::string::npos) {
             value = arg.substr(equals + 1);
             arg.resize(equals);
-        } else if (arg == "--port" || arg == "--speed" || arg == "--out" || arg == "--format") {
+        } else if (arg == "--port" || arg == "--speed" || arg == "--out" || arg == "--format" ||
+                   arg == "--correction") {
             if (i + 1 >= args.size()) {
                 error = arg + " needs a value";
                 return false;
@@ -162,6 +169,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
                 error = "--format takes raw, bmp or jpg, not \"" + value + "\"";
                 return false;
             }
+        } else if (arg == "--correction") {
+            seenCorrection = true;
+            if (value != "on" && value != "off") {
+                error = "--correction takes on or off, not \"" + value + "\"";
+                return false;
+            }
+            line.correction = value == "on";
         } else {
             error = "unknown option " + arg;
             return false;
@@ -189,6 +203,20 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
     if (!rules->camera && (seenPort || seenSpeed)) return refuse("--port or --speed");
     if (!rules->pictures && !rules->out && seenOut) return refuse("--out");
     if (!rules->format && seenFormat) return refuse("--format");
+    // The correction applies where pictures are decoded: camera pictures and camera files.
+    if (!rules->files && line.command != "get" && seenCorrection) return refuse("--correction");
+    if (rules->files) {
+        if (positional.empty()) {
+            error = line.command + " needs at least one picture file";
+            return false;
+        }
+        if (line.format == SaveFormat::Raw) {
+            error = line.command + " needs --format bmp or jpg";
+            return false;
+        }
+        line.files = positional;
+        return true;
+    }
     if (rules->folder) {
         if (positional.size() != 1) {
             error = "folder needs exactly one folder name";
@@ -261,7 +289,21 @@ std::string HelpText(std::string_view command) {
                    "convert.\n\n") +
                kPicturesHelp + "\n" + kSavingHelp + "\n" + options +
                "  --out DIR                the folder to save into\n"
-               "  --format raw|bmp|jpg     the file format to save\n";
+               "  --format raw|bmp|jpg     the file format to save\n"
+               "  --correction on|off      the colour correction of bmp and jpg pictures\n"
+               "                           (default: the stored \"Color Correction\")\n";
+    if (command == "convert")
+        return "Usage: dorvelt convert FILE... --format bmp|jpg [--out DIR] [--correction on|off]\n\n"
+               "Converts picture files (.cam camera files, BMP, JPEG, and any other format the\n"
+               "source reads) into BMP or JPEG files of the same name with the new extension,\n"
+               "beside each file or in DIR. An existing file is never replaced: the program\n"
+               "names it and goes on with the next. Camera files are colour-corrected when\n"
+               "the correction is on; other files never are.\n\n"
+               "Options:\n"
+               "  --format bmp|jpg         the file format to write\n"
+               "  --out DIR                the folder to write into\n"
+               "  --correction on|off      the colour correction (default: the stored\n"
+               "                           \"Color Correction\")\n";
     if (command == "folder")
         return "Usage: dorvelt folder NAME [--port P] [--speed S]\n\n"
                "Makes NAME the camera's current folder (cameras with folders only).\n\n" +
@@ -282,6 +324,7 @@ std::string HelpText(std::string_view command) {
                "  thumbnails [PICTURES]    save thumbnails as BMP files\n"
                "  get [PICTURES]           save pictures\n"
                "  folder NAME              change the camera's current folder\n"
+               "  convert FILE...          convert picture files (.cam included) to BMP or JPEG\n"
                "  demo                     all of this against the built-in camera simulator\n\n") +
            options +
            "  --help                   this text; dorvelt COMMAND --help for one command\n\n" +

@@ -35,6 +35,8 @@ struct CommandLine {
     std::string outDir;
     SaveFormat format = SaveFormat::Raw;
     std::string folderName;
+    std::vector<std::string> files;  // picture files to convert
+    std::optional<bool> correction;  // the colour correction for this run; unset: stored
 };
 
 // False with a reason when the arguments make no sense.

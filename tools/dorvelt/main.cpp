@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "codec/all_formats.h"
+#include "codec/colour_correction.h"
 #include "tools/dorvelt/camera_commands.h"
 #include "tools/dorvelt/command_line.h"
+#include "tools/dorvelt/convert_command.h"
 #include "tools/dorvelt/demo.h"
 #include "tools/dorvelt/terminal_progress.h"
 
@@ -23,6 +25,10 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     RegisterAllDocumentFormats();
+    if (line.correction) {
+        OverrideColorCorrection(*line.correction ? CorrectionChoice::kOn : CorrectionChoice::kOff);
+    }
+    if (line.command == "convert") return RunConvert(line);
     InstallInterruptHandler();
     if (line.command == "demo") return RunDemo(line);
     return RunCameraCommand(line);

@@ -4,23 +4,21 @@
 #include <memory>
 #include <vector>
 
+#include "codec/cam_image_doc_file.h"
+#include "codec/colour_correction.h"
 #include "docfile/bmp_doc_file.h"
 #include "docfile/disk_file.h"
 #include "docfile/doc_file_types.h"
 #include "docfile/jpeg_doc_file.h"
 #include "platform/file.h"
 #include "raster/dib_raster.h"
+#include "tools/dorvelt/messages.h"
 #include "ui/document_messages.h"
 
 namespace {
 
 constexpr uint32_t kAnyImageFormat = 0x10000;
 constexpr std::size_t kCopyChunk = 4096;
-
-std::string SystemError(int error) {
-    char buffer[256];
-    return strerror_r(error, buffer, sizeof buffer);
-}
 
 // The extension a picture file's first bytes call for; empty for no known kind.
 std::string ExtensionOfContent(const uint8_t* first, std::size_t size) {
@@ -62,12 +60,14 @@ bool CopyRaw(NPXFile& picture, int pictureNumber, NewFile& out, std::string& ext
     return true;
 }
 
-bool Convert(NPXFile& picture, SaveFormat format, int pictureNumber, NewFile& out,
-             std::string& error) {
+// Pictures from the camera are corrected like camera files; other files are not.
+bool Convert(NPXFile& picture, SaveFormat format, int pictureNumber, bool cameraPicture,
+             NewFile& out, std::string& error) {
     std::unique_ptr<NPXDocumentFile> found = CreateDocFileFor(&picture, kAnyImageFormat, 1, 1);
     auto* source = dynamic_cast<NPXImageDocFile*>(found.get());
     if (!source) {
-        error = DocumentErrorMessage(ImageGeneralError, pictureNumber);
+        error = pictureNumber ? DocumentErrorMessage(ImageGeneralError, pictureNumber)
+                              : "not a picture file this program reads";
         return false;
     }
     DibRaster image;
@@ -75,10 +75,12 @@ bool Convert(NPXFile& picture, SaveFormat format, int pictureNumber, NewFile& ou
         image.Create(source->GetColorModel(), source->GetWidth(), source->GetHeight(),
                      source->GetPalette()) != 0 ||
         source->Read(&image, nullptr) != 0) {
-        error = DocumentErrorMessage(source->GetState() ? source->GetState() : ImageNoMemory,
-                                     pictureNumber);
+        const int32_t state = source->GetState() ? source->GetState() : ImageNoMemory;
+        error = pictureNumber ? DocumentErrorMessage(state, pictureNumber)
+                              : "cannot read the picture (state " + std::to_string(state) + ")";
         return false;
     }
+    if (cameraPicture || source->GetTypeCode() == kCamTypeCode) ApplyColorCorrection(image);
     std::unique_ptr<NPXImageDocFile> target;
     if (format == SaveFormat::Bmp)
         target = std::make_unique<NPXBMPImageDocFile>();
@@ -89,7 +91,9 @@ bool Convert(NPXFile& picture, SaveFormat format, int pictureNumber, NewFile& ou
     target->AttachFile(&disk);
     target->SetInfoFromImage(&image);
     if (target->Write(&image, nullptr) != 0) {
-        error = DocumentErrorMessage(target->GetState(), pictureNumber);
+        error = pictureNumber ? DocumentErrorMessage(target->GetState(), pictureNumber)
+                              : "cannot write the picture (state " +
+                                    std::to_string(target->GetState()) + ")";
         return false;
     }
     return true;
@@ -101,5 +105,9 @@ bool WritePictureFile(NPXFile& picture, SaveFormat format, int pictureNumber, Ne
                       std::string& extension, std::string& error) {
     if (format == SaveFormat::Raw) return CopyRaw(picture, pictureNumber, out, extension, error);
     extension = format == SaveFormat::Bmp ? "bmp" : "jpg";
-    return Convert(picture, format, pictureNumber, out, error);
+    return Convert(picture, format, pictureNumber, true, out, error);
+}
+
+bool ConvertPictureFile(NPXFile& picture, SaveFormat format, NewFile& out, std::string& error) {
+    return Convert(picture, format, 0, false, out, error);
 }

@@ -1,47 +1,21 @@
 #include "tools/twainhost/acquire.h"
 
-#include <semaphore.h>
+#include <malloc.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <vector>
 
-#include "common/byte_order.h"
-#include "tools/twainhost/bmp_writer.h"
+#include "tools/twainhost/bitmap_file.h"
+#include "tools/twainhost/notifications.h"
 
 namespace {
 
 constexpr TW_UINT32 kAppId = 1;
 constexpr TW_UINT32 kSourceId = 2;
-constexpr TW_UINT32 kStripRows = 32;
-
-// The notifications the callback has received, oldest first.
-struct Notifications {
-    sem_t ready;
-    std::mutex lock;
-    std::deque<TW_UINT16> queue;
-    Notifications() { sem_init(&ready, 0, 0); }
-};
-
-Notifications& Pending() {
-    static Notifications notifications;
-    return notifications;
-}
-
-TW_UINT16 NextNotification() {
-    Notifications& n = Pending();
-    while (sem_wait(&n.ready) != 0) {
-    }
-    std::lock_guard guard(n.lock);
-    TW_UINT16 msg = n.queue.front();
-    n.queue.pop_front();
-    return msg;
-}
 
 class Session {
 public:
@@ -135,37 +109,37 @@ private:
         }
         // The packed bitmap is the application's, released with free().
         std::unique_ptr<void, decltype(&std::free)> owned(bitmap, &std::free);
-        return WritePackedBitmapFile(path, static_cast<const uint8_t*>(bitmap));
+        return WritePackedBitmap(path, static_cast<const uint8_t*>(bitmap),
+                                 malloc_usable_size(bitmap));
     }
 
     bool Memory(const TW_IMAGEINFO& info, const std::string& path) {
-        if (info.BitsPerPixel != 24 || info.ImageWidth <= 0 || info.ImageLength <= 0) return false;
+        if (info.ImageWidth <= 0 || info.ImageLength <= 0) return false;
         TW_SETUPMEMXFER setup{};
         if (Call(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup) != TWRC_SUCCESS) return false;
-        const uint32_t rowBytes = (static_cast<uint32_t>(info.ImageWidth) * 3 + 3) / 4 * 4;
-        uint32_t size = std::max(setup.MinBufSize, rowBytes * kStripRows);
-        if (setup.MaxBufSize) size = std::min(size, std::max(setup.MaxBufSize, rowBytes));
+        TW_PALETTE8 palette{};
+        if (info.BitsPerPixel <= 8) Call(DG_IMAGE, DAT_PALETTE8, MSG_GET, &palette);
+        const uint32_t size = std::max<uint32_t>(setup.Preferred, setup.MinBufSize);
         std::unique_ptr<void, decltype(&std::free)> buffer(std::malloc(size), &std::free);
         if (!buffer) return false;
-        std::vector<uint8_t> rgb(static_cast<size_t>(info.ImageWidth) * 3 * info.ImageLength);
+        std::vector<uint8_t> rows;
+        uint32_t bytesPerRow = 0;
         for (;;) {
             TW_IMAGEMEMXFER strip{};
             strip.Memory = {TWMF_APPOWNS | TWMF_HANDLE, size, buffer.get()};
             TW_UINT16 rc = Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &strip);
             if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) return false;
-            const auto* p = static_cast<const uint8_t*>(buffer.get());
-            for (uint32_t r = 0; r < strip.Rows; ++r) {
-                uint32_t y = strip.YOffset + r;
-                if (y >= static_cast<uint32_t>(info.ImageLength) ||
-                    (r + 1) * strip.BytesPerRow > size) {
-                    return false;
-                }
-                std::memcpy(&rgb[static_cast<size_t>(y) * info.ImageWidth * 3],
-                            p + r * strip.BytesPerRow, static_cast<size_t>(info.ImageWidth) * 3);
+            if (strip.BytesWritten > size ||
+                (bytesPerRow && strip.BytesPerRow != bytesPerRow)) {
+                return false;
             }
+            bytesPerRow = strip.BytesPerRow;
+            const auto* p = static_cast<const uint8_t*>(buffer.get());
+            rows.insert(rows.end(), p, p + strip.BytesWritten);
             if (rc == TWRC_XFERDONE) break;
         }
-        return WriteRgbBitmapFile(path, info.ImageWidth, info.ImageLength, rgb.data());
+        if (rows.size() != size_t(bytesPerRow) * info.ImageLength) return false;
+        return WriteStrips(path, info, palette, rows, bytesPerRow);
     }
 
     bool File(const std::string& path) {
@@ -186,15 +160,6 @@ private:
 };
 
 }  // namespace
-
-extern "C" void TwainhostSourceNotification(TW_UINT16 msg) {
-    Notifications& n = Pending();
-    {
-        std::lock_guard guard(n.lock);
-        n.queue.push_back(msg);
-    }
-    sem_post(&n.ready);
-}
 
 int Acquire(DSENTRYPROC entry, AcquireMechanism mechanism, const std::string& folder,
             std::FILE* out) {

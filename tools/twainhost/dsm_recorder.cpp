@@ -1,16 +1,27 @@
 // A recording stand-in for the TWAIN source manager: a source loads it through DORVELT_DSM
 // and sends its notifications to DSM_Entry, which logs each one as a line to the file named
-// by DORVELT_DSM_LOG, or to standard output, and hands it on to the application's callback
-// when the program offers one (twainhost acquire does), as a real manager calls the
-// application's registered callback.
-#include <dlfcn.h>
-
+// by DORVELT_DSM_LOG, or to standard output, and relays the message to the application that
+// registered for it, as a manager calls an application's callback.
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
 
 #include "tools/twainhost/twain_names.h"
 #include "twain/twain_types.h"
+
+using RelayFunction = void (*)(TW_UINT16 msg);
+
+namespace {
+
+std::atomic<RelayFunction> relay{nullptr};
+
+}  // namespace
+
+// The application's callback for notifications; nullptr stops relaying.
+extern "C" __attribute__((visibility("default"))) void DsmRecorderRelay(RelayFunction function) {
+    relay.store(function);
+}
 
 extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(
     pTW_IDENTITY origin, pTW_IDENTITY dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
@@ -29,8 +40,8 @@ extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(
     } else {
         std::fclose(log);
     }
-    using Callback = void (*)(TW_UINT16);
-    auto callback = reinterpret_cast<Callback>(dlsym(RTLD_DEFAULT, "TwainhostSourceNotification"));
-    if (callback && dg == DG_CONTROL && dat == DAT_NULL) callback(msg);
+    if (RelayFunction function = relay.load(); function && dg == DG_CONTROL && dat == DAT_NULL) {
+        function(msg);
+    }
     return TWRC_SUCCESS;
 }

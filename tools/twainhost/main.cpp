@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tools/twainhost/acquire.h"
+#include "tools/twainhost/notifications.h"
 #include "tools/twainhost/twain_host.h"
 
 namespace {
@@ -25,6 +26,12 @@ constexpr char kUsage[] =
     "  layout MSG | setupmem | pending MSG | xfergroup MSG\n"
     "  setupfile MSG [FILENAME FORMAT]\n"
     "  triplet DG DAT MSG                     (with a zeroed data record)\n"
+    "  wait [MSG [SECONDS]]                   (a notification; MSG_XFERREADY, 60 s unless given)\n"
+    "  info | palette | end | reset           (image information, DAT_PALETTE8, DAT_PENDINGXFERS)\n"
+    "  native FILE.bmp                        (saves the packed bitmap received)\n"
+    "  memory FILE.bmp [BUFSIZE|ds]           (strips into buffers of BUFSIZE bytes, 65536\n"
+    "                                          unless given, or the source's own: ds)\n"
+    "  file PATH [bmp|tif|jpg]                (DAT_SETUPFILEXFER, then DAT_IMAGEFILEXFER)\n"
     "  app PRODUCTNAME | as APPID             (who the application says it is)\n"
     "Names are TWAIN's (MSG_GET, ICAP_UNITS, TWTY_INT16) or numbers.\n"
     "\n"
@@ -35,7 +42,7 @@ constexpr char kUsage[] =
     "window disables and closes the source.\n"
     "Notifications the source sends go to the recording source manager named by DORVELT_DSM\n"
     "(by default the one beside this program), which logs them to DORVELT_DSM_LOG or to\n"
-    "standard output.\n";
+    "standard output and relays them here: they are printed as \"notified MSG\".\n";
 
 // The recording source manager installed beside this program.
 std::string RecorderBesideProgram() {
@@ -54,6 +61,7 @@ int main(int argc, char** argv) {
         return argc < 2 ? 2 : 0;
     }
     if (!std::getenv("DORVELT_DSM")) setenv("DORVELT_DSM", RecorderBesideProgram().c_str(), 1);
+    ListenForNotifications(std::getenv("DORVELT_DSM"), stdout);
 
     void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (!library) {

@@ -110,6 +110,14 @@ bool TwainHost::Run(const std::string& line) {
     if (command == "cap") return Capability(args);
     if (command == "setupfile") return SetupFile(args);
     if (command == "triplet") return Triplet(args);
+    if (command == "info") return ImageInfo(nullptr);
+    if (command == "palette") return Palette(nullptr);
+    if (command == "native") return Native(args);
+    if (command == "memory") return Memory(args);
+    if (command == "file") return File(args);
+    if (command == "end") return EndTransfer(MSG_ENDXFER);
+    if (command == "reset") return EndTransfer(MSG_RESET);
+    if (command == "wait") return Wait(args);
     if (command == "app") {
         std::getline(args >> std::ws, word);
         std::strncpy(app_.ProductName, word.c_str(), sizeof app_.ProductName - 1);

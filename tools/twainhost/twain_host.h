@@ -22,6 +22,14 @@ private:
     bool UserInterface(TW_UINT16 msg, std::istringstream& args);
     bool SetupFile(std::istringstream& args);
     bool Triplet(std::istringstream& args);
+    // Transfers, as an application runs them once the source said a picture is ready.
+    bool ImageInfo(TW_IMAGEINFO* info);
+    bool Palette(TW_PALETTE8* palette);
+    bool Native(std::istringstream& args);
+    bool Memory(std::istringstream& args);
+    bool File(std::istringstream& args);
+    bool EndTransfer(TW_UINT16 msg);
+    bool Wait(std::istringstream& args);
     void PrintIdentity(const TW_IDENTITY& identity);
     void PrintContainer(const TW_CAPABILITY& cap);
 
