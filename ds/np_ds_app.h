@@ -1,12 +1,14 @@
 #pragma once
 // The library's single application object, made when the library is loaded: it owns the
 // source object, the window side and the session, and answers DS_Entry.
+#include "camera/camera_photo_source.h"
 #include "ds/window_host_module.h"
-#include "ds/windowless_host.h"
 #include "platform/session_lock.h"
 #include "twain/dispatch.h"
 #include "twain/np_data_source.h"
 #include "twain/session.h"
+#include "ui/folder_photo_source.h"
+#include "window/qt_window_host.h"
 
 class NPDSApp {
 public:
@@ -22,9 +24,11 @@ private:
     // Start-up work that needs the members in place.
     void InitInstance();
 
-    WindowlessHost windowless_;
     WindowHostModule hostModule_;
     NPDataSource source_;
+    QtWindowHost windowHost_;
+    CameraPhotoSource camera_;
+    FolderPhotoSource folder_;
     SessionLock sessionLock_;
     TwainSession session_;
     TwainDispatcher dispatcher_;

@@ -9,12 +9,16 @@ packages=(
     libjpeg62-turbo-dev
     libgtest-dev libgmock-dev
     libbenchmark-dev
+    # the acquisition window: Qt 6 Widgets with its platform plugins and a font to draw text
+    qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
     # independent readers the tests compare against
     python3-pil libjpeg-turbo-progs libtiff-tools
     # the TIFF benchmark's peer
     libtiff-dev
     # the Debian package's dependencies (scripts/check-deb.sh)
     dpkg-dev
+    # the window tests: a virtual display, real input, and a reader for printed PDF pages
+    xvfb xauth xdotool poppler-utils
 )
 
 missing=()

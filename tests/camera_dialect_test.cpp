@@ -13,25 +13,13 @@
 #include "docfile/test_peers.h"
 #include "tests/camera_session.h"
 #include "codec/headed_jpeg_scan.h"
+#include "tests/sim_pictures.h"
 #include "tools/camsim/picture_store.h"
 #include "codec/test_scene.h"
 
 namespace {
 
 using Commands = std::vector<std::string>;
-
-UniqueBlock BlockOf(const std::vector<uint8_t>& bytes) {
-    UniqueBlock block(AllocateBlock(bytes.size(), false));
-    if (!bytes.empty()) std::memcpy(LockBlock(block.get()), bytes.data(), bytes.size());
-    return block;
-}
-
-std::vector<uint8_t> BytesOf(MemoryBlock block) {
-    const auto* p = static_cast<const uint8_t*>(LockBlock(block));
-    std::vector<uint8_t> bytes(p, p + BlockSize(block));
-    UnlockBlock(block);
-    return bytes;
-}
 
 bool Contains(const Commands& commands, const Commands& wanted) {
     for (const std::string& w : wanted)
@@ -50,21 +38,6 @@ std::vector<uint8_t> ExpectedThumbnail(const SimPicture& p, bool readySamples) {
     UniqueBlock ycc = BlockOf(p.thumbnailYcc);
     UniqueBlock rgb(ThumbnailYccToRgb(ycc.get()));
     return BytesOf(rgb.get());
-}
-
-// The decoder's bitmap of CAM data as red, green, blue rows, top row first.
-std::vector<uint8_t> DecodedRgb(const std::vector<uint8_t>& cam) {
-    UniqueBlock data = BlockOf(cam);
-    UniqueBlock dib(DecodeCamPicture(data.get()));
-    std::vector<uint8_t> bytes = BytesOf(dib.get());
-    const int width = 320, height = 240, header = 40;
-    std::vector<uint8_t> rgb(size_t(width) * height * 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c)
-                rgb[(size_t(y) * width + x) * 3 + c] =
-                    bytes[header + (size_t(height - 1 - y) * width + x) * 3 + 2 - c];
-    return rgb;
 }
 
 RgbPicture PillowPicture(const TempDir& dir, const std::string& name,

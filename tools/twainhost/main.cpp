@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "tools/twainhost/acquire.h"
 #include "tools/twainhost/notifications.h"
 #include "tools/twainhost/twain_host.h"
 
@@ -33,6 +34,12 @@ constexpr char kUsage[] =
     "  file PATH [bmp|tif|jpg]                (DAT_SETUPFILEXFER, then DAT_IMAGEFILEXFER)\n"
     "  app PRODUCTNAME | as APPID             (who the application says it is)\n"
     "Names are TWAIN's (MSG_GET, ICAP_UNITS, TWTY_INT16) or numbers.\n"
+    "\n"
+    "usage: twainhost SOURCE acquire native|memory|file DIR\n"
+    "Opens the source and enables it with its window, then waits without an event loop for\n"
+    "the source manager's callback, as the TWAIN Working Group's sample application does:\n"
+    "every picture the user transfers is saved into DIR as picture-NNN.bmp, and closing the\n"
+    "window disables and closes the source.\n"
     "Notifications the source sends go to the recording source manager named by DORVELT_DSM\n"
     "(by default the one beside this program), which logs them to DORVELT_DSM_LOG or to\n"
     "standard output and relays them here: they are printed as \"notified MSG\".\n";
@@ -65,6 +72,18 @@ int main(int argc, char** argv) {
     if (!entry) {
         std::fprintf(stderr, "twainhost: %s has no DS_Entry\n", argv[1]);
         return 1;
+    }
+
+    if (argc > 2 && std::string(argv[2]) == "acquire") {
+        const std::string mechanism = argc > 3 ? argv[3] : "";
+        if (argc != 5 || (mechanism != "native" && mechanism != "memory" && mechanism != "file")) {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+        AcquireMechanism how = mechanism == "memory" ? AcquireMechanism::kMemory
+                               : mechanism == "file" ? AcquireMechanism::kFile
+                                                     : AcquireMechanism::kNative;
+        return Acquire(entry, how, argv[4], stdout);
     }
 
     TwainHost host(entry, stdout);

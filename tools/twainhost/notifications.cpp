@@ -48,3 +48,19 @@ bool WaitForNotification(TW_UINT16 msg, int seconds) {
     if (came) --unseen[msg];
     return came;
 }
+
+TW_UINT16 NextNotification() {
+    std::unique_lock guard(lock);
+    TW_UINT16 next = 0;
+    arrived.wait(guard, [&next] {
+        for (auto& [msg, count] : unseen) {
+            if (count > 0) {
+                next = msg;
+                return true;
+            }
+        }
+        return false;
+    });
+    --unseen[next];
+    return next;
+}

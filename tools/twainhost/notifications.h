@@ -11,3 +11,5 @@
 bool ListenForNotifications(const std::string& managerPath, std::FILE* out);
 // Waits up to `seconds` for a notification not yet waited for; false when none came.
 bool WaitForNotification(TW_UINT16 msg, int seconds);
+// Waits, without limit, for any notification not yet waited for and returns it.
+TW_UINT16 NextNotification();
