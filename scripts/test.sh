@@ -22,6 +22,7 @@ run_suite release -DCMAKE_BUILD_TYPE=RelWithDebInfo || status=1
 
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan-suppressions.txt
 run_suite sanitize -DCMAKE_BUILD_TYPE=Debug -DDORVELT_SANITIZE=ON || status=1
 
 if [ $status -ne 0 ]; then echo "TESTS FAILED"; else echo "ALL TESTS PASSED"; fi

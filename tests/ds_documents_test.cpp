@@ -49,6 +49,7 @@ struct PeerFiles {
 
 TEST(DsDocuments, ExportedFactoriesMakeWorkingDocuments) {
     PrivateSessionLock();
+    // Kept loaded until the process ends, as an application keeps its source.
     void* library = dlopen(DORVELT_DS_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     PeerFiles files;
@@ -81,7 +82,6 @@ TEST(DsDocuments, ExportedFactoriesMakeWorkingDocuments) {
     EXPECT_EQ(image->GetHeight(), 5);
     EXPECT_EQ(image->GetState(), ImageOK);
     doc.reset();
-    dlclose(library);
 }
 
 TEST(DsDocuments, FormatsAreRegisteredInTheListsOrder) {

@@ -48,12 +48,13 @@ TEST(DsExports, ExactlyTheListedNames) {
 }
 
 TEST(DsExports, EveryListedNameResolves) {
+    // Kept loaded until the process ends, as an application keeps its source: the window
+    // toolkit's libraries come and go with it and keep what their start-up allocated.
     void* library = dlopen(DORVELT_DS_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     for (const std::string& name : ListedExports()) {
         EXPECT_NE(dlsym(library, name.c_str()), nullptr) << name;
     }
-    dlclose(library);
 }
 
 }  // namespace

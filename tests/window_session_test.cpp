@@ -295,10 +295,3 @@ TEST_F(WindowSessionTest, CancelInTheProgressStripEndsATransferCleanly) {
 }
 
 }  // namespace
-
-
-// Qt keeps per-thread bookkeeping for a thread it did not start (the source's own GUI thread)
-// and never frees it; leaks rooted in Qt's own code are Qt's, not the source's.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libQt6Core.so\n";
-}
