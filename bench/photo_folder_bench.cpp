@@ -32,6 +32,7 @@
 #include "docfile/bmp_doc_file.h"
 #include "docfile/disk_file.h"
 #include "docfile/doc_file_types.h"
+#include "docfile/tiff_doc_file.h"
 #include "platform/scoped_temp_dir.h"
 #include "raster/dib_raster.h"
 #include "raster/image_copy.h"
@@ -68,15 +69,35 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
-bool WriteBmp(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height) {
+// Writes the picture through `document` (a BMP or TIFF document, as the window saves).
+bool WritePicture(NPXImageDocFile&& document, const std::string& path,
+                  const std::vector<uint8_t>& rgb, int width, int height) {
     DibRaster image;
     if (image.Create(kKindRgb, width, height, nullptr)) return false;
     image.PutRect(rgb.data(), width * 3, Rect{0, 0, int16_t(width), int16_t(height)}, 0, 1, 0);
     NPXDiskFile file(path);
-    NPXBMPImageDocFile bmp;
-    bmp.AttachFile(&file);
-    bmp.SetInfoFromImage(&image);
-    return bmp.Write(&image, nullptr) == 0;
+    document.AttachFile(&file);
+    document.SetInfoFromImage(&image);
+    return document.Write(&image, nullptr) == 0;
+}
+
+bool WriteBmp(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height) {
+    return WritePicture(NPXBMPImageDocFile(), path, rgb, width, height);
+}
+
+bool WriteTiff(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height) {
+    return WritePicture(NPXTiffImageDocFile(), path, rgb, width, height);
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    uint8_t chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(f);
+    return bytes;
 }
 
 FolderSettings SettingsFor(const std::string& folder) {
@@ -93,11 +114,17 @@ struct LargePictures {
         std::vector<uint8_t> rgb = Photograph(kBigWidth, kBigHeight);
         mkdir(jpegFolder().c_str(), 0700);
         mkdir(bmpFolder().c_str(), 0700);
+        mkdir(tiffFolder().c_str(), 0700);
         ok = WriteFile(JpegPath(), CompressBaselineJpeg(rgb.data(), kBigWidth, kBigHeight, 90)) &&
-             WriteBmp(bmpFolder() + "/big.bmp", rgb, kBigWidth, kBigHeight);
+             WriteBmp(bmpFolder() + "/big.bmp", rgb, kBigWidth, kBigHeight) &&
+             WriteTiff(tiffFolder() + "/big.tif", rgb, kBigWidth, kBigHeight);
     }
     std::string jpegFolder() const { return dir.Path("jpeg"); }
     std::string bmpFolder() const { return dir.Path("bmp"); }
+    std::string tiffFolder() const { return dir.Path("tiff"); }
+    std::string Folder(const std::string& kind) const {
+        return kind == "jpeg" ? jpegFolder() : kind == "bmp" ? bmpFolder() : tiffFolder();
+    }
     std::string JpegPath() const { return jpegFolder() + "/big.jpg"; }
 
     ScopedTempDir dir{"dorvelt-bench"};
@@ -115,11 +142,11 @@ bool Open(FolderPhotoSource& source, const std::string& folder, uint16_t& count)
            source.Connect() == kSourceOk && source.GetPictureCount(count) == kSourceOk;
 }
 
-void ThumbnailOf(benchmark::State& state, bool jpeg, bool withCopy) {
+void ThumbnailOf(benchmark::State& state, const char* kind, bool withCopy) {
     if (!Large().ok) return state.SkipWithError("the pictures could not be made");
     FolderPhotoSource source;
     uint16_t count = 0;
-    if (!Open(source, jpeg ? Large().jpegFolder() : Large().bmpFolder(), count) || count != 1)
+    if (!Open(source, Large().Folder(kind), count) || count != 1)
         return state.SkipWithError("the folder did not open");
     for (auto _ : state) {
         PhotoItem item;
@@ -135,10 +162,12 @@ void ThumbnailOf(benchmark::State& state, bool jpeg, bool withCopy) {
         if (rc) return state.SkipWithError("no thumbnail");
     }
 }
-BENCHMARK_CAPTURE(ThumbnailOf, jpeg, true, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ThumbnailOf, PreviewOf_jpeg, true, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ThumbnailOf, bmp, false, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ThumbnailOf, PreviewOf_bmp, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ThumbnailOf, jpeg, "jpeg", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ThumbnailOf, PreviewOf_jpeg, "jpeg", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ThumbnailOf, bmp, "bmp", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ThumbnailOf, PreviewOf_bmp, "bmp", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ThumbnailOf, tif, "tif", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ThumbnailOf, PreviewOf_tif, "tif", false)->Unit(benchmark::kMillisecond);
 
 // Processor time of one run of a program, in seconds; negative when it could not run.
 double ChildSeconds(std::vector<std::string> arguments) {
@@ -214,28 +243,26 @@ void ReportPreviewDifference() {
     }
 }
 
-// Folders of n small pictures, JPEG, BMP and .cam in turn.
+// Folders of n small pictures, JPEG, BMP, .cam and TIFF in turn.
 const std::string& FolderOf(int n) {
     static ScopedTempDir dir{"dorvelt-bench"};
     static std::string made[2];
     std::string& folder = made[n > 1000];
     if (!folder.empty()) return folder;
     std::vector<uint8_t> rgb = Photograph(64, 48);
-    std::vector<uint8_t> kinds[3] = {CompressBaselineJpeg(rgb.data(), 64, 48, 85), {},
-                                     BuildCamFile({{2, ThumbnailEntry()}, {3, CamPictureEntry(true)}}, true)};
-    std::string bmp = dir.Path("one.bmp");
-    WriteBmp(bmp, rgb, 64, 48);
-    FILE* f = std::fopen(bmp.c_str(), "rb");
-    kinds[1].resize(64 * 48 * 3 + 100);
-    kinds[1].resize(f ? std::fread(kinds[1].data(), 1, kinds[1].size(), f) : 0);
-    if (f) std::fclose(f);
-    const char* extensions[3] = {"jpg", "bmp", "cam"};
+    WriteBmp(dir.Path("one.bmp"), rgb, 64, 48);
+    WriteTiff(dir.Path("one.tif"), rgb, 64, 48);
+    const std::vector<uint8_t> kinds[4] = {
+        CompressBaselineJpeg(rgb.data(), 64, 48, 85), ReadWholeFile(dir.Path("one.bmp")),
+        BuildCamFile({{2, ThumbnailEntry()}, {3, CamPictureEntry(true)}}, true),
+        ReadWholeFile(dir.Path("one.tif"))};
+    const char* extensions[4] = {"jpg", "bmp", "cam", "tif"};
     folder = dir.Path("n" + std::to_string(n));
     mkdir(folder.c_str(), 0700);
     for (int i = 0; i < n; ++i) {
         char name[32];
-        std::snprintf(name, sizeof name, "/P%05d.%s", i, extensions[i % 3]);
-        WriteFile(folder + name, kinds[i % 3]);
+        std::snprintf(name, sizeof name, "/P%05d.%s", i, extensions[i % 4]);
+        WriteFile(folder + name, kinds[i % 4]);
     }
     return folder;
 }
