@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/bench_picture.h"
+#include "bench/ratio_reporter.h"
 #include "docfile/disk_file.h"
 #include "docfile/tiff_doc_file.h"
 #include "raster/dib_raster.h"
@@ -136,49 +137,24 @@ void LibtiffReadPicture(benchmark::State& state) {
     }
 }
 
-const char* const kNames[] = {"none", "packbits", "lzw"};
-
 BENCHMARK(OursWrite)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibtiffWrite)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(OursRead)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibtiffRead)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibtiffReadPicture)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's processor time per iteration (the median when repeated); it counts
-// the system calls on both sides and, unlike the wall clock, not the waits for a busy machine.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            seconds[run.run_name.str()] = run.GetAdjustedCPUTime();
-        }
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     TIFFSetWarningHandler(nullptr);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& s = reporter.seconds;
-    std::printf("\nTime of ours / time of libtiff (at most 1 is as fast or faster):\n");
-    const std::pair<const char*, const char*> pairs[] = {
+    // Ours beside libtiff for each compression (0 none, 1 PackBits, 2 LZW): writing, reading
+    // the strips, and reading the displayable picture.
+    std::vector<std::pair<std::string, std::string>> pairs;
+    const std::pair<const char*, const char*> kinds[] = {
         {"Write", "Write"}, {"Read", "Read"}, {"Read", "ReadPicture"}};
-    const char* labels[] = {"write", "read strips", "read picture"};
-    for (int p = 0; p < 3; ++p) {
-        for (int k = 0; k < 3; ++k) {
-            std::string ours = std::string("Ours") + pairs[p].first + "/" + std::to_string(k);
-            std::string peer = std::string("Libtiff") + pairs[p].second + "/" + std::to_string(k);
-            if (s.count(ours) && s.count(peer) && s[peer] > 0)
-                std::printf("  %-13s %-9s %.2f\n", labels[p], kNames[k], s[ours] / s[peer]);
-        }
-    }
-    benchmark::Shutdown();
-    return 0;
+    for (const auto& [ours, peer] : kinds)
+        for (int k = 0; k < 3; ++k)
+            pairs.emplace_back(std::string("Ours") + ours + "/" + std::to_string(k),
+                               std::string("Libtiff") + peer + "/" + std::to_string(k));
+    return RunWithRatios(argc, argv, pairs);
 }

@@ -19,7 +19,7 @@ namespace {
 // Help has no help file behind it; the button stays and does nothing.
 constexpr int kNoResult = -1;
 
-struct ButtonSpec {
+struct DialogButton {
     int id;
     int captionId;
     int result;
@@ -27,7 +27,7 @@ struct ButtonSpec {
 
 struct ButtonSet {
     int style;
-    std::initializer_list<ButtonSpec> buttons;
+    std::initializer_list<DialogButton> buttons;
     int defaultId;
 };
 
@@ -98,15 +98,15 @@ int RunMessageDialog(QWidget* parent, int style, const QString& caption, const Q
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    for (const ButtonSpec& spec : set->buttons) {
-        auto* button = new QPushButton(ResourceText(spec.captionId), &dialog);
-        button->setObjectName(ControlName(spec.id));
+    for (const DialogButton& choice : set->buttons) {
+        auto* button = new QPushButton(ResourceText(choice.captionId), &dialog);
+        button->setObjectName(ControlName(choice.id));
         button->setAutoDefault(false);
-        if (spec.id == set->defaultId) {
+        if (choice.id == set->defaultId) {
             button->setDefault(true);
             button->setFocus();
         }
-        int result = spec.result;
+        int result = choice.result;
         if (result != kNoResult) {
             QObject::connect(button, &QPushButton::clicked, &dialog,
                              [&dialog, result] { dialog.done(result); });

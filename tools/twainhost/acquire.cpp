@@ -10,26 +10,18 @@
 #include <vector>
 
 #include "tools/twainhost/bitmap_file.h"
+#include "tools/twainhost/host_identity.h"
 #include "tools/twainhost/notifications.h"
 
 namespace {
 
-constexpr TW_UINT32 kAppId = 1;
-constexpr TW_UINT32 kSourceId = 2;
 
 class Session {
 public:
     Session(DSENTRYPROC entry, std::FILE* out, const std::string& folder)
         : entry_(entry), out_(out), folder_(folder.empty() || folder.back() == '/' ? folder
                                                                                   : folder + "/") {
-        app_.Id = kAppId;
-        app_.Version.MajorNum = 1;
-        app_.ProtocolMajor = 1;
-        app_.ProtocolMinor = 9;
-        app_.SupportedGroups = DG_CONTROL | DG_IMAGE;
-        std::strcpy(app_.Manufacturer, "Dorvelt");
-        std::strcpy(app_.ProductFamily, "Dorvelt tools");
-        std::strcpy(app_.ProductName, "twainhost");
+        app_ = HostIdentity(9);
     }
 
     TW_UINT16 Call(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {

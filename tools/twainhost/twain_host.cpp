@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "common/byte_order.h"
+#include "tools/twainhost/host_identity.h"
 #include "tools/twainhost/twain_names.h"
 #include "twain/containers.h"
 
 namespace {
 
-constexpr TW_UINT32 kAppId = 1;
-constexpr TW_UINT32 kSourceId = 2;
 
 std::string Str32(const TW_STR32& field) {
     return "\"" + std::string(field, strnlen(field, sizeof field)) + "\"";
@@ -49,14 +48,7 @@ std::string Item(TW_UINT16 itemType, const uint8_t* p, bool capNames) {
 }  // namespace
 
 TwainHost::TwainHost(DSENTRYPROC entry, std::FILE* out) : entry_(entry), out_(out) {
-    app_.Id = kAppId;
-    app_.Version.MajorNum = 1;
-    app_.ProtocolMajor = 1;
-    app_.ProtocolMinor = 6;
-    app_.SupportedGroups = DG_CONTROL | DG_IMAGE;
-    std::strcpy(app_.Manufacturer, "Dorvelt");
-    std::strcpy(app_.ProductFamily, "Dorvelt tools");
-    std::strcpy(app_.ProductName, "twainhost");
+    app_ = HostIdentity(6);
 }
 
 TW_UINT16 TwainHost::Call(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
