@@ -110,9 +110,11 @@ TEST(Twainhost, TransfersPicturesByEveryMechanism) {
     unsetenv("DORVELT_TEST_SELECT");
     unsetenv("DORVELT_DSM_LOG");
     EXPECT_EQ(status, 0);
-    EXPECT_NE(output.find("DAT_USERINTERFACE MSG_ENABLEDS -> TWRC_SUCCESS\nnotified MSG_XFERREADY\n"),
-              std::string::npos)
+    // The test window side presses "Get Picture" from a thread of its own, so the notification
+    // may be printed before or after the enable's own line.
+    EXPECT_NE(output.find("DAT_USERINTERFACE MSG_ENABLEDS -> TWRC_SUCCESS\n"), std::string::npos)
         << output;
+    EXPECT_NE(output.find("notified MSG_XFERREADY\n"), std::string::npos) << output;
     EXPECT_NE(output.find("  40x30 resolution"), std::string::npos);
     EXPECT_NE(output.find("MSG_ENDXFER -> TWRC_SUCCESS\n  Count -1\n"), std::string::npos);
     EXPECT_NE(output.find("NumColors 256 PaletteType 1"), std::string::npos);
