@@ -59,6 +59,16 @@ def fetch(dorvelt, port, out):
     return run, saved, present - named
 
 
+def keep_evidence(folder, run_seed, run):
+    """Keeps the camera's log and the program's output of a bad run for a look afterwards."""
+    kept = os.path.join("build", "soak-evidence", str(run_seed))
+    os.makedirs(kept, exist_ok=True)
+    shutil.copy(os.path.join(folder, "camera.log"), kept)
+    with open(os.path.join(kept, "dorvelt.out"), "w") as f:
+        f.write(run.stdout + run.stderr)
+    print(f"soak: evidence kept in {kept}", flush=True)
+
+
 def last_speed(log):
     speeds = re.findall(r"speed (\d+)", open(log).read())
     return int(speeds[-1]) if speeds else 9600
@@ -106,9 +116,11 @@ def main():
                 else:
                     counts["corrupted"] += 1
                     print(f"soak: picture {number} corrupted (run seed {run_seed})", flush=True)
+                    keep_evidence(folder, run_seed, run)
             if leftovers:
                 counts["partial files left"] += 1
                 print(f"soak: left behind {sorted(leftovers)} (run seed {run_seed})", flush=True)
+                keep_evidence(folder, run_seed, run)
             if run.returncode != 0:
                 message = run.stderr.strip().splitlines()[-1] if run.stderr.strip() else ""
                 if not message.startswith("dorvelt: "):
@@ -123,6 +135,7 @@ def main():
                     counts["left at a fast speed"] += 1
                     print(f"soak: camera left at {last_speed(log)} baud (run seed {run_seed})",
                           flush=True)
+                    keep_evidence(folder, run_seed, run)
         print("soak: " + ", ".join(f"{v} {k}" for k, v in counts.items()))
         for message, n in sorted(messages.items(), key=lambda m: -m[1]):
             print(f"soak: {n:4d} x {message}")
