@@ -3,6 +3,9 @@
 #     scripts/soak.sh [PICTURES (default 500)] [SEED (default random)] [EVERY (default 40)]
 # The simulator makes a seeded random fault in about one data block or command echo in EVERY
 # while the dorvelt program fetches pictures; see scripts/soak.py for what is checked.
+# Run it at normal priority: the simulator judges each byte it reads by the speed the host's
+# end has at that moment, so a starved simulator takes an acknowledgement sent just before a
+# speed change for one sent after it, and reports the camera left at the raised speed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh >/dev/null
