@@ -89,12 +89,13 @@ int WriteThumbnailBmp(NPXFile* file, const uint8_t* rgb, size_t size) {
     FileCloser closer(file);
     constexpr size_t kPixels = kBmpFileHeaderSize + kDibHeaderSize;
     uint8_t bytes[kPixels + kThumbnailRgbBytes];
-    WriteBmpFileHeader(bytes, sizeof bytes, kPixels);
+    WriteBmpFileHeader(bytes, {.fileSize = sizeof bytes, .pixelOffset = kPixels});
     WriteDibHeader(bytes + kBmpFileHeaderSize, {.width = kThumbnailWidth,
                                                 .height = kThumbnailHeight,
                                                 .bitCount = 24,
                                                 .imageSize = kThumbnailRgbBytes,
-                                                .pixelsPerMetre = kThumbnailPixelsPerMetre});
+                                                .xPixelsPerMetre = kThumbnailPixelsPerMetre,
+                                                .yPixelsPerMetre = kThumbnailPixelsPerMetre});
     WriteBottomUpBgr(rgb, bytes + kPixels);
     return WriteAll(file, bytes, sizeof bytes) ? kThumbnailWritten : kThumbnailShort;
 }

@@ -38,8 +38,9 @@ int WritePictureFile(NPXFile* file, const uint8_t* data, size_t size) {
         UniqueBlock dib(copy ? DecodeCamPicture(copy.get()) : nullptr);
         if (!dib) return kPictureNoMemory;
         uint8_t header[kBmpFileHeaderSize];
-        WriteBmpFileHeader(header, static_cast<uint32_t>(sizeof header + BlockSize(dib.get())),
-                           kBmpFileHeaderSize + kDibHeaderSize);
+        WriteBmpFileHeader(header,
+                           {.fileSize = static_cast<uint32_t>(sizeof header + BlockSize(dib.get())),
+                            .pixelOffset = kBmpFileHeaderSize + kDibHeaderSize});
         if (!WriteAll(file, header, sizeof header)) return kPictureNotWritten;
         return WriteBlock(file, dib.get());
     }

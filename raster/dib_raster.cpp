@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
-#include "common/byte_order.h"
 #include "raster/bit_rows.h"
 #include "raster/image_copy.h"
 #include "raster/picture_limits.h"
@@ -87,7 +87,8 @@ int DibRaster::Create(PixelKind newKind, int newWidth, int newHeight, const Pale
                        .height = newHeight,
                        .bitCount = static_cast<uint16_t>(s.bitCount),
                        .imageSize = static_cast<uint32_t>(pixelBytes),
-                       .pixelsPerMetre = kPixelsPerMetreAt75Dpi,
+                       .xPixelsPerMetre = kPixelsPerMetreAt75Dpi,
+                       .yPixelsPerMetre = kPixelsPerMetreAt75Dpi,
                        .colorsUsed = static_cast<uint32_t>(s.entries)});
 
     uint8_t* table = h + kDibHeaderSize;
@@ -137,21 +138,14 @@ int DibRaster::AttachDib(MemoryBlock handle) {
         UnlockBlock(handle);
         return SetError(kReasonUnusableBitmap);
     };
-    uint64_t size = BlockSize(handle);
-    if (prefix + kDibHeaderSize > size) return refuse();
-    const uint8_t* h = base + prefix;
-    uint32_t headerSize = ReadLe32(h + 0);
-    auto dibWidth = static_cast<int32_t>(ReadLe32(h + 4));
-    auto dibHeight = static_cast<int32_t>(ReadLe32(h + 8));
-    int bitCount = ReadLe16(h + 14);
-    uint32_t compression = ReadLe32(h + 16);
-    auto ppm = static_cast<int32_t>(ReadLe32(h + 24));
-    uint64_t colorsUsed = ReadLe32(h + 32);
-
-    if (bitCount == 0 || bitCount > 32) return refuse();
+    size_t size = BlockSize(handle);
+    if (prefix > size) return refuse();
+    std::optional<PackedDib> packed = ReadPackedDib({base + prefix, size - prefix});
+    if (!packed) return refuse();
+    const DibHeader& header = packed->header;
     PixelKind newKind;
     ChannelFormat newChannels;
-    switch (bitCount) {
+    switch (header.bitCount) {
         case 1:
             newKind = kKindBilevel;
             newChannels = kFormatOne;
@@ -171,17 +165,8 @@ int DibRaster::AttachDib(MemoryBlock handle) {
         default:
             return refuse();
     }
-    if (headerSize < kDibHeaderSize || compression != 0 || dibWidth <= 0 ||
-        dibWidth > INT16_MAX || dibHeight <= 0 || dibHeight > INT16_MAX)
-        return refuse();
-    // A palette bitmap that states no count has the full table for its depth.
-    if (bitCount <= 8 && colorsUsed == 0) colorsUsed = 1u << bitCount;
-    if (bitCount <= 8 && colorsUsed > 256) return refuse();
-    uint64_t newTableOffset = prefix + static_cast<uint64_t>(headerSize);
-    uint64_t newBitsOffset = newTableOffset + 4 * colorsUsed;
-    auto newStride = static_cast<uint64_t>(DibStride(bitCount, dibWidth));
-    if (newBitsOffset > size || newStride * dibHeight > size - newBitsOffset) return refuse();
-
+    const uint32_t colorsUsed = packed->tableEntries;
+    const size_t newTableOffset = prefix + header.size;
     const uint8_t* table = base + newTableOffset;
     std::unique_ptr<Palette> newPalette;
     if (newKind == kKindPalette) {
@@ -193,7 +178,7 @@ int DibRaster::AttachDib(MemoryBlock handle) {
         } else {
             newPalette.reset(new (std::nothrow) Palette(static_cast<int>(colorsUsed)));
             if (!newPalette) return refuse();
-            for (uint64_t i = 0; i < colorsUsed; ++i)
+            for (uint32_t i = 0; i < colorsUsed; ++i)
                 newPalette->entries[i] = {table[4 * i + 2], table[4 * i + 1], table[4 * i]};
         }
     }
@@ -204,12 +189,12 @@ int DibRaster::AttachDib(MemoryBlock handle) {
     palette = std::move(newPalette);
     kind = newKind;
     channels = newChannels;
-    width = static_cast<int16_t>(dibWidth);
-    height = static_cast<int16_t>(dibHeight);
-    resolution = ResolutionFromPixelsPerMetre(ppm);
+    width = static_cast<int16_t>(header.width);
+    height = static_cast<int16_t>(header.height);
+    resolution = ResolutionFromPixelsPerMetre(header.xPixelsPerMetre);
     tableOffset = newTableOffset;
-    bitsOffset = newBitsOffset;
-    stride = newStride;
+    bitsOffset = prefix + packed->bitsOffset;
+    stride = static_cast<size_t>(header.Stride());
     return kImageOk;
 }
 

@@ -6,9 +6,6 @@
 #include "raster/dib_header.h"
 #include "raster/raster_image.h"
 
-// Stored bytes of a row of `width` pixels at `bitCount` bits, padded to a multiple of 4.
-inline int64_t DibStride(int bitCount, int64_t width) { return (bitCount * width + 31) / 32 * 4; }
-
 // A RasterImage stored as a packed device-independent bitmap in one movable memory block:
 // `prefix` reserved bytes, the 40-byte header, the colour table, then the rows bottom first.
 class DibRaster : public RasterImage {
