@@ -215,10 +215,9 @@ TEST(DecodeCamPicture, ShortMemoryReturnsNothingAndLeaksNothing) {
     for (size_t limit : {picture.size() - 1, size_t{153599}, size_t{230439}}) {
         UniqueBlock in = MakeBlock(picture);
         SetBlockAllocationLimit(limit);
-        MemoryBlock dib = DecodeCamPicture(in.get());
+        UniqueBlock dib = DecodeCamPicture(in.get());
         SetBlockAllocationLimit(SIZE_MAX);
         EXPECT_EQ(dib, nullptr) << limit;
-        FreeBlock(dib);
     }
 }
 

@@ -110,7 +110,7 @@ TEST(ThumbnailYccToRgb, ShortInputOrShortMemoryGivesNothing) {
     EXPECT_EQ(ThumbnailYccToRgb(nullptr), nullptr);
     UniqueBlock in = MakeBlock(Ycc(128, 0, 0));
     SetBlockAllocationLimit(kThumbnailRgbBytes - 1);
-    MemoryBlock out = ThumbnailYccToRgb(in.get());
+    UniqueBlock out = ThumbnailYccToRgb(in.get());
     SetBlockAllocationLimit(SIZE_MAX);
     EXPECT_EQ(out, nullptr);
 }
@@ -165,7 +165,7 @@ TEST(ThumbnailRgbToDib, ShortInputOrShortMemoryGivesNothing) {
     EXPECT_EQ(ThumbnailRgbToDib(nullptr), nullptr);
     UniqueBlock in = MakeBlock(std::vector<uint8_t>(kThumbnailRgbBytes));
     SetBlockAllocationLimit(5655);
-    MemoryBlock out = ThumbnailRgbToDib(in.get());
+    UniqueBlock out = ThumbnailRgbToDib(in.get());
     SetBlockAllocationLimit(SIZE_MAX);
     EXPECT_EQ(out, nullptr);
 }

@@ -13,7 +13,7 @@
 namespace {
 
 const uint8_t* Header(const DibRaster& d) {
-    return static_cast<const uint8_t*>(LockBlock(d.dib)) + d.prefix;
+    return static_cast<const uint8_t*>(LockBlock(d.dib.get())) + d.prefix;
 }
 
 DibHeader ReadHeader(const uint8_t* p) {
@@ -54,7 +54,7 @@ TEST(DibRaster, CreateWritesHeaderTableAndWhitePixels) {
         ASSERT_EQ(d.Create(c.kind, 13, 5, &pal), kImageOk) << c.kind;
         int stride = (c.bits * 13 + 31) / 32 * 4;
         EXPECT_EQ(d.stride, static_cast<size_t>(stride));
-        EXPECT_EQ(BlockSize(d.dib), static_cast<size_t>(40 + 4 * c.entries + stride * 5));
+        EXPECT_EQ(BlockSize(d.dib.get()), static_cast<size_t>(40 + 4 * c.entries + stride * 5));
         const uint8_t* h = Header(d);
         EXPECT_EQ(ReadHeader(h), (DibHeader{.width = 13,
                                             .height = 5,
@@ -90,7 +90,7 @@ TEST(DibRaster, CreateHonoursPrefixAndFailsCleanly) {
     d.prefix = 16;
     ASSERT_EQ(d.Create(kKindGray, 2, 2, nullptr), kImageOk);
     EXPECT_EQ(d.tableOffset, 56u);
-    EXPECT_EQ(ReadHeader(static_cast<uint8_t*>(LockBlock(d.dib)) + 16).size, 40u);
+    EXPECT_EQ(ReadHeader(static_cast<uint8_t*>(LockBlock(d.dib.get())) + 16).size, 40u);
 
     SetBlockAllocationLimit(1000);
     EXPECT_EQ(d.Create(kKindRgb, 100, 100, nullptr), kImageNoMemory);
@@ -315,8 +315,8 @@ TEST(DibRaster, CopyAndCloneDuplicateTheBlock) {
     auto* copy = dynamic_cast<DibRaster*>(clone.get());
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy->dib, d.dib);
-    ASSERT_EQ(BlockSize(copy->dib), BlockSize(d.dib));
-    EXPECT_EQ(std::memcmp(LockBlock(copy->dib), LockBlock(d.dib), BlockSize(d.dib)), 0);
+    ASSERT_EQ(BlockSize(copy->dib.get()), BlockSize(d.dib.get()));
+    EXPECT_EQ(std::memcmp(LockBlock(copy->dib.get()), LockBlock(d.dib.get()), BlockSize(d.dib.get())), 0);
     EXPECT_EQ(copy->prefix, 8u);
     EXPECT_EQ(copy->bitsOffset, d.bitsOffset);
     EXPECT_EQ(copy->stride, d.stride);
