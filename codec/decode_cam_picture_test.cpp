@@ -55,7 +55,8 @@ TEST(DecodeCamPicture, FlatPictureIsToneOf128EverywhereInABottomUpBitmap) {
     std::optional<DibHeader> header = ReadDibHeader(dib);
     ASSERT_TRUE(header);
     // 40 bytes, one plane, uncompressed, no resolution, no table.
-    EXPECT_EQ(*header, (DibHeader{.width = 320, .height = 240, .bitCount = 24, .imageSize = 230400}));
+    EXPECT_EQ(*header,
+              (DibHeader{.width = 320, .height = 240, .bitCount = 24, .imageSize = 230400}));
     ASSERT_EQ(PictureToneTable[128], 168);
     for (size_t i = 40; i < dib.size(); ++i) ASSERT_EQ(dib[i], 168) << i;
 }

@@ -73,7 +73,8 @@ UniqueBlock ThumbnailSamplesToDib(const uint8_t* rgb) {
     UniqueBlock dib(AllocateBlock(kDibHeaderSize + kThumbnailRgbBytes));
     if (!dib) return nullptr;
     BlockLock lock(dib);
-    WriteDibHeader(lock.Bytes(), {.width = kThumbnailWidth, .height = kThumbnailHeight, .bitCount = 24});
+    WriteDibHeader(lock.Bytes(),
+                   {.width = kThumbnailWidth, .height = kThumbnailHeight, .bitCount = 24});
     WriteBottomUpBgr(rgb, lock.Bytes() + kDibHeaderSize);
     return dib;
 }

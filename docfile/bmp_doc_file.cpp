@@ -110,8 +110,8 @@ int16_t NPXBMPImageDocFile::WriteBegin(TransferRequest* request) {
     paddedRowLength = PaddedRow(fileRowLength);
     outputRowLength = static_cast<uint32_t>(dest.bytesPerRow);
     rowsInFile = source.height;
-    dataOffset = static_cast<uint32_t>(kDibHeaderSize + 4 * colors +
-                                       (fileHeader ? kBmpFileHeaderSize : 0));
+    dataOffset =
+        static_cast<uint32_t>(kDibHeaderSize + 4 * colors + (fileHeader ? kBmpFileHeaderSize : 0));
     uint64_t imageSize = static_cast<uint64_t>(rowsInFile) * paddedRowLength;
     if (imageSize > UINT32_MAX - dataOffset) return kHookBadFile;
     auto fileSize = static_cast<uint32_t>(dataOffset + imageSize);

@@ -274,7 +274,8 @@ int NPXRowImageDocFile::LoadPreview() {
         if (format.bitsPerPixel != 24 && format.bitsPerPixel != 8) return SetState(ImageUnsupported);
         int bytesPerPixel = format.bitsPerPixel / 8;
         if (!block || format.width < 1 || format.height < 1 ||
-            BlockSize(block.get()) < static_cast<size_t>(format.width) * format.height * bytesPerPixel)
+            BlockSize(block.get()) <
+                static_cast<size_t>(format.width) * format.height * bytesPerPixel)
             return SetState(ImageBadFile);
         std::unique_ptr<DibRaster> thumbnail(new (std::nothrow) DibRaster);
         if (!thumbnail) return SetState(ImageNoMemory);

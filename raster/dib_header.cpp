@@ -87,9 +87,9 @@ std::vector<uint8_t> BmpFileOfPackedDib(std::span<const uint8_t> bytes) {
     std::optional<PackedDib> dib = ReadPackedDib(bytes);
     if (!dib) return {};
     std::vector<uint8_t> file(kBmpFileHeaderSize);
-    WriteBmpFileHeader(file.data(),
-                       {.fileSize = static_cast<uint32_t>(kBmpFileHeaderSize + dib->size),
-                        .pixelOffset = static_cast<uint32_t>(kBmpFileHeaderSize + dib->bitsOffset)});
+    WriteBmpFileHeader(
+        file.data(), {.fileSize = static_cast<uint32_t>(kBmpFileHeaderSize + dib->size),
+                      .pixelOffset = static_cast<uint32_t>(kBmpFileHeaderSize + dib->bitsOffset)});
     file.insert(file.end(), bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(dib->size));
     return file;
 }

@@ -281,7 +281,8 @@ TEST(DibRaster, ResolutionIsRoundedFromPixelsPerMetre) {
     struct Case { int32_t ppm; int dpi; };
     for (Case c : {Case{2952, 75}, {3780, 96}, {11811, 300}, {2835, 72}, {0, 75}, {-5, 75}}) {
         MemoryBlock b = MakeDib(2, 2, 24, 0);
-        WriteDibHeader(static_cast<uint8_t*>(b), {.width = 2, .height = 2, .xPixelsPerMetre = c.ppm});
+        WriteDibHeader(static_cast<uint8_t*>(b),
+                       {.width = 2, .height = 2, .xPixelsPerMetre = c.ppm});
         DibRaster d;
         ASSERT_EQ(d.AttachDib(b), kImageOk);
         EXPECT_EQ(d.resolution, c.dpi) << c.ppm;
@@ -316,7 +317,9 @@ TEST(DibRaster, CopyAndCloneDuplicateTheBlock) {
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy->dib, d.dib);
     ASSERT_EQ(BlockSize(copy->dib.get()), BlockSize(d.dib.get()));
-    EXPECT_EQ(std::memcmp(LockBlock(copy->dib.get()), LockBlock(d.dib.get()), BlockSize(d.dib.get())), 0);
+    EXPECT_EQ(std::memcmp(BlockLock(copy->dib).Address(), BlockLock(d.dib).Address(),
+                          BlockSize(d.dib.get())),
+              0);
     EXPECT_EQ(copy->prefix, 8u);
     EXPECT_EQ(copy->bitsOffset, d.bitsOffset);
     EXPECT_EQ(copy->stride, d.stride);

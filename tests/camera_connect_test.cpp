@@ -154,8 +154,11 @@ TEST(CameraConnectTest, AutoDetectFindsTheCameraOnAUsbAdapterAndSkipsALockedOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // The lock file's usual form: the owner's process id as ten characters and a newline.
-        if (c.lockFile) std::ofstream(locks.Path("LCK..ttyUSB0")) << std::setw(10) << getpid() << '\n';
-        else std::remove(locks.Path("LCK..ttyUSB0").c_str());
+        const std::string lockFile = locks.Path("LCK..ttyUSB0");
+        if (c.lockFile)
+            std::ofstream(lockFile) << std::setw(10) << getpid() << '\n';
+        else
+            std::remove(lockFile.c_str());
         OtherDevice other(locked, true);
         CameraPhotoSource source;
         source.SetSearchPlaces({.deviceFolder = devices.Dir(), .lockFolders = {locks.Dir()}});

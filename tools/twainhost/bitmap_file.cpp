@@ -41,14 +41,14 @@ bool WriteStrips(const std::string& path, const TW_IMAGEINFO& info, const TW_PAL
     const size_t pixelBytes = size_t{bytesPerRow} * height;
     const size_t bitsOffset = kBmpFileHeaderSize + kDibHeaderSize + table.size();
     std::vector<uint8_t> file(kBmpFileHeaderSize + kDibHeaderSize);
-    WriteBmpFileHeader(file.data(),
-                       {.fileSize = static_cast<uint32_t>(bitsOffset + pixelBytes),
-                        .pixelOffset = static_cast<uint32_t>(bitsOffset)});
-    WriteDibHeader(&file[kBmpFileHeaderSize], {.width = width,
-                                               .height = height,
-                                               .bitCount = static_cast<uint16_t>(bits),
-                                               .imageSize = static_cast<uint32_t>(pixelBytes),
-                                               .colorsUsed = static_cast<uint32_t>(table.size() / 4)});
+    WriteBmpFileHeader(file.data(), {.fileSize = static_cast<uint32_t>(bitsOffset + pixelBytes),
+                                     .pixelOffset = static_cast<uint32_t>(bitsOffset)});
+    WriteDibHeader(&file[kBmpFileHeaderSize],
+                   {.width = width,
+                    .height = height,
+                    .bitCount = static_cast<uint16_t>(bits),
+                    .imageSize = static_cast<uint32_t>(pixelBytes),
+                    .colorsUsed = static_cast<uint32_t>(table.size() / 4)});
     file.insert(file.end(), table.begin(), table.end());
     // Bitmaps keep their rows bottom first, colour pixels blue first.
     for (int y = height - 1; y >= 0; --y) {

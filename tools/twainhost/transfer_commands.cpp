@@ -57,8 +57,8 @@ bool TwainHost::Native(std::istringstream& args) {
     }
     // The header says how much of the block is the bitmap, within what the allocator holds;
     // the block is ours to free.
-    bool written = WritePackedBitmap(path, static_cast<const uint8_t*>(bitmap),
-                                     malloc_usable_size(bitmap));
+    bool written =
+        WritePackedBitmap(path, static_cast<const uint8_t*>(bitmap), malloc_usable_size(bitmap));
     std::free(bitmap);
     std::fprintf(out_, "  %s %s\n", written ? "wrote" : "cannot write", path.c_str());
     return true;
