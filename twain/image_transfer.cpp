@@ -175,7 +175,9 @@ TW_UINT16 ImageTransfer::Memory(TW_IMAGEMEMXFER& strip, TW_UINT16& conditionCode
         }
         strip.Rows = std::min(strip.Memory.Length / bytesPerRow, rowsLeft);
         if (strip.Memory.Flags & TWMF_HANDLE) {
-            buffer = lock.emplace(strip.Memory.TheMem).Bytes();
+            // The record is packed: its handle is read out before it is locked.
+            const MemoryBlock handle = strip.Memory.TheMem;
+            buffer = lock.emplace(handle).Bytes();
         } else {
             buffer = static_cast<uint8_t*>(strip.Memory.TheMem);
         }
