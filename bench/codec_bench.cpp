@@ -24,14 +24,12 @@ const std::vector<uint8_t>& Scene() {
 
 void CamDecode(benchmark::State& state) {
     CamPicture picture = EncodeCamPicture(Scene().data(), kQuality);
-    MemoryBlock block = AllocateBlock(picture.bytes.size());
-    std::memcpy(LockBlock(block), picture.bytes.data(), picture.bytes.size());
+    UniqueBlock block(AllocateBlock(picture.bytes.size()));
+    std::memcpy(BlockLock(block).Address(), picture.bytes.data(), picture.bytes.size());
     for (auto _ : state) {
-        MemoryBlock dib = DecodeCamPicture(block);
-        benchmark::DoNotOptimize(dib);
-        FreeBlock(dib);
+        UniqueBlock dib = DecodeCamPicture(block.get());
+        benchmark::DoNotOptimize(dib.get());
     }
-    FreeBlock(block);
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
     state.counters["coded_bytes"] = static_cast<double>(picture.bytes.size());
 }

@@ -219,8 +219,7 @@ SourceResult CameraLink::ReceiveData(UniqueBlock* block, uint32_t timeoutMs,
     if (tooLarge) return kSourceNoMemory;
     UniqueBlock result(AllocateBlock(total, false));
     if (!result) return kSourceNoMemory;
-    if (total > 0) std::memcpy(LockBlock(result.get()), collection_.get(), total);
-    UnlockBlock(result.get());
+    if (total > 0) std::memcpy(BlockLock(result).Address(), collection_.get(), total);
     *block = std::move(result);
     return kSourceOk;
 }

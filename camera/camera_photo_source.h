@@ -15,6 +15,7 @@
 #include "common/photo_source.h"
 #include "common/progress.h"
 #include "platform/memory_block.h"
+#include "platform/serial_discovery.h"
 
 class CameraPhotoSource : public PhotoSource {
 public:
@@ -22,8 +23,9 @@ public:
     CameraPhotoSource(const CameraPhotoSource&) = delete;
     CameraPhotoSource& operator=(const CameraPhotoSource&) = delete;
 
-    // Finds the camera (COM1 to COM4 in turn with the port setting Auto Detect) and opens
-    // the link at 9600 baud. A failure always leaves camera error 1.
+    // Finds the camera (COM1 to COM4 in turn with the port setting Auto Detect, then the USB
+    // serial adapters no other program holds) and opens the link at 9600 baud. A failure
+    // always leaves camera error 1.
     SourceResult Connect() override;
     // Tells the camera the link ends (when it accepted one) and closes the port.
     SourceResult Disconnect() override;
@@ -53,6 +55,9 @@ public:
 
     // A device path in place of the port setting; empty for the port setting again.
     void SetDevicePath(std::string path) { devicePath_ = std::move(path); }
+    // Where Auto Detect looks for USB serial adapters after COM1 to COM4, and for the lock
+    // files of programs that hold one.
+    void SetSearchPlaces(SerialSearchPlaces places) { searchPlaces_ = std::move(places); }
     // The devices the last Connect tried, in order, and the one the camera answered on.
     const std::vector<std::string>& TriedDevices() const { return triedDevices_; }
     const std::string& ConnectedDevice() const { return link_.Port().DevicePath(); }
@@ -92,6 +97,7 @@ private:
     int32_t portSetting_ = 0;  // 0 Auto Detect, 1 to 4 COM1 to COM4
     int32_t speedSetting_ = 0;  // 0 picks the fastest speed both sides manage
     std::string devicePath_;
+    SerialSearchPlaces searchPlaces_;
     std::vector<std::string> triedDevices_;
     uint8_t identity_[4] = {};  // byte 0 picks the picture command, byte 1 is the model byte
     CameraDialect dialect_ = DialectFor(0, 0);

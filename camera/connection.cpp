@@ -70,8 +70,9 @@ SourceResult CameraPhotoSource::Connect() {
         // Cameras reach today's computers through USB serial adapters; a line another
         // program holds is left alone.
         if (portSetting_ == 0) {
-            for (const std::string& device : UsbSerialDevices())
-                if (!SerialDeviceHeldElsewhere(device) && OpenSequence(device) == kSourceOk)
+            for (const std::string& device : UsbSerialDevices(searchPlaces_))
+                if (!SerialDeviceHeldElsewhere(device, searchPlaces_) &&
+                    OpenSequence(device) == kSourceOk)
                     return kSourceOk;
         }
     }
@@ -187,8 +188,8 @@ SourceResult CameraPhotoSource::ReadFolderState() {
 
     if (!dialect_.readsNameList) return kSourceOk;
     if (SourceResult r = FetchNameList()) return r;
-    RenumberNameList(static_cast<char*>(LockBlock(nameList_.get())), BlockSize(nameList_.get()));
-    UnlockBlock(nameList_.get());
+    BlockLock names(nameList_);
+    RenumberNameList(static_cast<char*>(names.Address()), BlockSize(nameList_.get()));
     return kSourceOk;
 }
 

@@ -208,9 +208,8 @@ SourceResult CameraPhotoSource::GetPicture(std::unique_ptr<NPXFile>& picture, in
     if (!ProbePictureData(data.get(), &size, &kind)) return link_.Fail(kCameraProtocolError);
     std::unique_ptr<NPXMemoryFile> file(new (std::nothrow) NPXMemoryFile());
     if (!file) return kSourceNoMemory;
-    int written = WritePictureFile(file.get(), static_cast<const uint8_t*>(LockBlock(data.get())),
-                                   BlockSize(data.get()));
-    UnlockBlock(data.get());
+    BlockLock bytes(data);
+    int written = WritePictureFile(file.get(), bytes.Bytes(), BlockSize(data.get()));
     return HandOver(std::move(file), written, picture);
 }
 
@@ -241,12 +240,10 @@ SourceResult CameraPhotoSource::FetchThumbnailData(int32_t index, UniqueBlock* r
     if (BlockSize(received.get()) < expected) return link_.Fail(kCameraProtocolError);
     if (dialect_.readyThumbnail) {
         // Ready samples, only the tone curve still to apply.
-        ToneMapReadyThumbnail(static_cast<uint8_t*>(LockBlock(received.get())),
-                              BlockSize(received.get()));
-        UnlockBlock(received.get());
+        ToneMapReadyThumbnail(BlockLock(received).Bytes(), BlockSize(received.get()));
         *rgb = std::move(received);
     } else {
-        rgb->reset(ThumbnailYccToRgb(received.get()));
+        *rgb = ThumbnailYccToRgb(received.get());
         if (!*rgb) return kSourceNoMemory;
     }
     return kSourceOk;
@@ -257,9 +254,8 @@ SourceResult CameraPhotoSource::GetThumbnail(std::unique_ptr<NPXFile>& thumbnail
     if (SourceResult r = FetchThumbnailData(index, &rgb)) return r;
     std::unique_ptr<NPXMemoryFile> file(new (std::nothrow) NPXMemoryFile());
     if (!file) return kSourceNoMemory;
-    int written = WriteThumbnailBmp(file.get(), static_cast<const uint8_t*>(LockBlock(rgb.get())),
-                                    BlockSize(rgb.get()));
-    UnlockBlock(rgb.get());
+    BlockLock samples(rgb);
+    int written = WriteThumbnailBmp(file.get(), samples.Bytes(), BlockSize(rgb.get()));
     return HandOver(std::move(file), written, thumbnail);
 }
 

@@ -44,16 +44,16 @@ bool HasEntry(const char* path, uint16_t id) {
 }
 
 // Reads the whole entry `id` of an open file into a new block.
-MemoryBlock ReadWholeEntry(int fd, uint16_t id) {
+UniqueBlock ReadWholeEntry(int fd, uint16_t id) {
     uint32_t size = FindCamEntry(fd, id);
     if (size == 0) return nullptr;
     UniqueBlock block(AllocateBlock(size, false));
-    if (!block || !ReadExactly(fd, LockBlock(block.get()), size)) return nullptr;
-    return block.release();
+    if (!block || !ReadExactly(fd, BlockLock(block).Address(), size)) return nullptr;
+    return block;
 }
 
 // The CAM header of an open file's entry, then as many coded bytes as its lengths say.
-MemoryBlock ReadCamEntry(int fd, bool bigEndian) {
+UniqueBlock ReadCamEntry(int fd, bool bigEndian) {
     uint32_t size = FindCamEntry(fd, kCamEntryCamPicture);
     if (size == 0) size = FindCamEntry(fd, kCamEntryJpegPicture);
     if (size == 0) return nullptr;
@@ -67,12 +67,15 @@ MemoryBlock ReadCamEntry(int fd, bool bigEndian) {
     if (static_cast<uint64_t>(start) + sizeof header + total > FileSize(fd)) return nullptr;
     UniqueBlock block(AllocateBlock(sizeof header + total, false));
     if (!block) return nullptr;
-    auto* bytes = static_cast<uint8_t*>(LockBlock(block.get()));
-    std::copy(header, header + sizeof header, bytes);
-    // The decoder takes the lengths in the camera's order, whatever order the file keeps.
-    for (size_t at = 2; at < 8; at += 2) WriteBe16(bytes + at, Read16(header + at, bigEndian));
-    if (!ReadExactly(fd, bytes + sizeof header, total)) return nullptr;
-    return block.release();
+    {
+        BlockLock lock(block);
+        uint8_t* bytes = lock.Bytes();
+        std::copy(header, header + sizeof header, bytes);
+        // The decoder takes the lengths in the camera's order, whatever order the file keeps.
+        for (size_t at = 2; at < 8; at += 2) WriteBe16(bytes + at, Read16(header + at, bigEndian));
+        if (!ReadExactly(fd, bytes + sizeof header, total)) return nullptr;
+    }
+    return block;
 }
 
 }  // namespace
@@ -100,7 +103,7 @@ uint32_t FindCamEntry(int fd, uint16_t id) {
     return 0;
 }
 
-MemoryBlock LoadCamPictureData(const char* path) {
+UniqueBlock LoadCamPictureData(const char* path) {
     if (!path) return nullptr;
     int kind = HasEntry(path, kCamEntryJpegPicture)  ? kCamEntryJpegPicture
                : HasEntry(path, kCamEntryCamPicture) ? kCamEntryCamPicture

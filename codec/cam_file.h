@@ -18,8 +18,8 @@ constexpr uint16_t kCamEntryJpegPicture = 4;
 // of the file.
 uint32_t FindCamEntry(int fd, uint16_t id);
 
-// The picture of a .cam file in a new block the caller frees with free(): the JPEG entry when
+// The picture of a .cam file in a new block of the caller's: the JPEG entry when
 // there is one, else the CAM-format entry (header and coded data, the header's lengths in the
 // camera's big-endian order, as the decoder takes them). nullptr on any failure.
 // The library exports it as LoadImageData.
-MemoryBlock LoadCamPictureData(const char* path);
+UniqueBlock LoadCamPictureData(const char* path);

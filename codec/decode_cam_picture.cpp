@@ -13,7 +13,7 @@ constexpr size_t kDibPixelBytes = kCamPictureWidth * 3 * kCamPictureHeight;
 
 // Decodes a private copy of CAM data of `total` coded bytes behind the header, which it
 // unstuffs and whose tables it reorders in place.
-MemoryBlock DecodeCopy(uint8_t* copy, size_t total) {
+UniqueBlock DecodeCopy(uint8_t* copy, size_t total) {
     size_t coded = UnstuffCodedData(copy + kPictureHeaderSize, total);
     uint8_t* lumaQuant = copy + kLumaQuantOffset;
     uint8_t* chromaQuant = copy + kChromaQuantOffset;
@@ -22,16 +22,18 @@ MemoryBlock DecodeCopy(uint8_t* copy, size_t total) {
 
     UniqueBlock planeBlock(AllocateBlock(kCamPlaneBytes, false));
     if (!planeBlock) return nullptr;
-    auto* planes = static_cast<uint8_t*>(LockBlock(planeBlock.get()));
+    BlockLock planeLock(planeBlock);
+    uint8_t* planes = planeLock.Bytes();
     CamPlaneDecoder decoder(copy + kPictureHeaderSize, coded);
     decoder.DecodeLuminance(lumaQuant, planes);
     decoder.DecodeChrominance(chromaQuant, reinterpret_cast<int8_t*>(planes + kCamLumaBytes));
     decoder.DecodeChrominance(chromaQuant,
                               reinterpret_cast<int8_t*>(planes + kCamLumaBytes + kCamChromaBytes));
 
-    MemoryBlock dib = AllocateBlock(kDibHeaderSize + kDibPixelBytes, false);
+    UniqueBlock dib(AllocateBlock(kDibHeaderSize + kDibPixelBytes, false));
     if (dib) {
-        auto* p = static_cast<uint8_t*>(LockBlock(dib));
+        BlockLock lock(dib);
+        uint8_t* p = lock.Bytes();
         WriteDibHeader(p, {.width = kCamPictureWidth,
                            .height = kCamPictureHeight,
                            .bitCount = 24,
@@ -40,36 +42,29 @@ MemoryBlock DecodeCopy(uint8_t* copy, size_t total) {
         constexpr ptrdiff_t kRow = kCamPictureWidth * 3;
         ConvertCamPlanes(CamPlanes(planes), p + kDibHeaderSize + (kCamPictureHeight - 1) * kRow,
                          -kRow, ChannelOrder::kBgr);
-        UnlockBlock(dib);
     }
-    UnlockBlock(planeBlock.get());
     return dib;
 }
 
 }  // namespace
 
-MemoryBlock DecodeCamPictureData(const uint8_t* data, size_t size) {
+UniqueBlock DecodeCamPictureData(const uint8_t* data, size_t size) {
     if (!data || size < 8 || !IsCamKindWord(ReadLe16(data))) return nullptr;
     // The lengths are summed in 16 bits: data beyond 65535 coded bytes is cut off there.
     const size_t total = CamCodedLength(data) & 0xFFFF;
     UniqueBlock copy(AllocateBlock(kPictureHeaderSize + total));
     if (!copy) return nullptr;
-    auto* bytes = static_cast<uint8_t*>(LockBlock(copy.get()));
+    BlockLock bytes(copy);
     // Data shorter than its lengths say leaves the rest of the copy zero.
-    std::memcpy(bytes, data, std::min(size, kPictureHeaderSize + total));
-    MemoryBlock dib = DecodeCopy(bytes, total);
-    UnlockBlock(copy.get());
-    return dib;
+    std::memcpy(bytes.Bytes(), data, std::min(size, kPictureHeaderSize + total));
+    return DecodeCopy(bytes.Bytes(), total);
 }
 
-MemoryBlock DecodeCamPicture(MemoryBlock picture) {
-    MemoryBlock dib =
-        DecodeCamPictureData(static_cast<const uint8_t*>(LockBlock(picture)), BlockSize(picture));
-    UnlockBlock(picture);
-    return dib;
+UniqueBlock DecodeCamPicture(MemoryBlock picture) {
+    return DecodeCamPictureData(BlockLock(picture).Bytes(), BlockSize(picture));
 }
 
-MemoryBlock DecodeCamPictureAsStated(const uint8_t* picture) {
+UniqueBlock DecodeCamPictureAsStated(const uint8_t* picture) {
     if (!picture || !IsCamKindWord(ReadLe16(picture))) return nullptr;
     return DecodeCamPictureData(picture, kPictureHeaderSize + (CamCodedLength(picture) & 0xFFFF));
 }

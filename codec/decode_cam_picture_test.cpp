@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "codec/test_support.h"
 #include "codec/tone_tables.h"
 #include "common/byte_order.h"
+#include "raster/dib_header.h"
 #include "common/prompt_service.h"
 #include "codec/cam_encoder.h"
 #include "codec/test_scene.h"
@@ -50,13 +52,11 @@ std::vector<uint8_t> Scene(uint32_t seed) {
 TEST(DecodeCamPicture, FlatPictureIsToneOf128EverywhereInABottomUpBitmap) {
     std::vector<uint8_t> dib = Decode(EncodeCamCoefficients(Flat(0, 0, 0), Ones(), Ones()).bytes);
     ASSERT_EQ(dib.size(), kDibBytes);
-    const uint32_t header[] = {40, 320, 240};
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadLe32(&dib[4 * i]), header[i]);
-    EXPECT_EQ(ReadLe16(&dib[12]), 1);
-    EXPECT_EQ(ReadLe16(&dib[14]), 24);
-    EXPECT_EQ(ReadLe32(&dib[16]), 0u);
-    EXPECT_EQ(ReadLe32(&dib[20]), 230400u);
-    for (int offset : {24, 28, 32, 36}) EXPECT_EQ(ReadLe32(&dib[offset]), 0u) << offset;
+    std::optional<DibHeader> header = ReadDibHeader(dib);
+    ASSERT_TRUE(header);
+    // 40 bytes, one plane, uncompressed, no resolution, no table.
+    EXPECT_EQ(*header,
+              (DibHeader{.width = 320, .height = 240, .bitCount = 24, .imageSize = 230400}));
     ASSERT_EQ(PictureToneTable[128], 168);
     for (size_t i = 40; i < dib.size(); ++i) ASSERT_EQ(dib[i], 168) << i;
 }
@@ -216,10 +216,9 @@ TEST(DecodeCamPicture, ShortMemoryReturnsNothingAndLeaksNothing) {
     for (size_t limit : {picture.size() - 1, size_t{153599}, size_t{230439}}) {
         UniqueBlock in = MakeBlock(picture);
         SetBlockAllocationLimit(limit);
-        MemoryBlock dib = DecodeCamPicture(in.get());
+        UniqueBlock dib = DecodeCamPicture(in.get());
         SetBlockAllocationLimit(SIZE_MAX);
         EXPECT_EQ(dib, nullptr) << limit;
-        FreeBlock(dib);
     }
 }
 

@@ -9,7 +9,8 @@ uint32_t CamCodedLength(const uint8_t* header) {
 bool ProbePictureData(MemoryBlock block, size_t* size, int* kind) {
     if (!block) return false;
     size_t available = BlockSize(block);
-    const auto* data = static_cast<const uint8_t*>(LockBlock(block));
+    BlockLock lock(block);
+    const uint8_t* data = lock.Bytes();
     bool ok = false;
     if (data && available >= 2) {
         uint16_t word = ReadLe16(data);
@@ -23,6 +24,5 @@ bool ProbePictureData(MemoryBlock block, size_t* size, int* kind) {
             ok = true;
         }
     }
-    UnlockBlock(block);
     return ok;
 }

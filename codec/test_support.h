@@ -10,12 +10,13 @@
 
 inline UniqueBlock MakeBlock(const std::vector<uint8_t>& bytes) {
     UniqueBlock block(AllocateBlock(bytes.size()));
-    if (!bytes.empty()) std::memcpy(LockBlock(block.get()), bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(BlockLock(block).Address(), bytes.data(), bytes.size());
     return block;
 }
 
 inline std::vector<uint8_t> BlockBytes(MemoryBlock block) {
-    const auto* p = static_cast<const uint8_t*>(LockBlock(block));
+    BlockLock lock(block);
+    const uint8_t* p = lock.Bytes();
     return std::vector<uint8_t>(p, p + BlockSize(block));
 }
 
@@ -32,7 +33,8 @@ public:
         return NPXMemoryFile::Write(buffer, shortWrites && count > 1 ? count - 1 : count);
     }
     std::vector<uint8_t> Bytes() const {
-        const auto* p = static_cast<const uint8_t*>(LockBlock(GetBlock()));
+        BlockLock lock(GetBlock());
+        const uint8_t* p = lock.Bytes();
         return p ? std::vector<uint8_t>(p, p + GetSize()) : std::vector<uint8_t>{};
     }
 

@@ -29,12 +29,13 @@ void WriteBottomUpBgr(const uint8_t* rgb, uint8_t* out) {
 
 }  // namespace
 
-MemoryBlock ThumbnailYccToRgb(MemoryBlock ycc) {
+UniqueBlock ThumbnailYccToRgb(MemoryBlock ycc) {
     if (!ycc || BlockSize(ycc) < kThumbnailYccBytes) return nullptr;
-    MemoryBlock out = AllocateBlock(kThumbnailRgbBytes);
+    UniqueBlock out(AllocateBlock(kThumbnailRgbBytes));
     if (!out) return nullptr;
-    const auto* in = static_cast<const uint8_t*>(LockBlock(ycc));
-    auto* rgb = static_cast<uint8_t*>(LockBlock(out));
+    BlockLock inLock(ycc), outLock(out);
+    const uint8_t* in = inLock.Bytes();
+    uint8_t* rgb = outLock.Bytes();
     constexpr int kChromaWidth = kThumbnailWidth / 2;
     constexpr int kChromaHeight = kThumbnailHeight / 2;
     const uint8_t* luma = in;
@@ -55,8 +56,6 @@ MemoryBlock ThumbnailYccToRgb(MemoryBlock ycc) {
             }
         }
     }
-    UnlockBlock(out);
-    UnlockBlock(ycc);
     return out;
 }
 
@@ -64,21 +63,19 @@ void ToneMapReadyThumbnail(uint8_t* samples, size_t count) {
     for (size_t i = 0; i < count; ++i) samples[i] = ThumbnailToneTable[samples[i]];
 }
 
-MemoryBlock ThumbnailRgbToDib(MemoryBlock rgb) {
+UniqueBlock ThumbnailRgbToDib(MemoryBlock rgb) {
     if (!rgb || BlockSize(rgb) < kThumbnailRgbBytes) return nullptr;
-    MemoryBlock dib = ThumbnailSamplesToDib(static_cast<const uint8_t*>(LockBlock(rgb)));
-    UnlockBlock(rgb);
-    return dib;
+    return ThumbnailSamplesToDib(BlockLock(rgb).Bytes());
 }
 
-MemoryBlock ThumbnailSamplesToDib(const uint8_t* rgb) {
+UniqueBlock ThumbnailSamplesToDib(const uint8_t* rgb) {
     if (!rgb) return nullptr;
-    MemoryBlock dib = AllocateBlock(kDibHeaderSize + kThumbnailRgbBytes);
+    UniqueBlock dib(AllocateBlock(kDibHeaderSize + kThumbnailRgbBytes));
     if (!dib) return nullptr;
-    auto* p = static_cast<uint8_t*>(LockBlock(dib));
-    WriteDibHeader(p, {.width = kThumbnailWidth, .height = kThumbnailHeight, .bitCount = 24});
-    WriteBottomUpBgr(rgb, p + kDibHeaderSize);
-    UnlockBlock(dib);
+    BlockLock lock(dib);
+    WriteDibHeader(lock.Bytes(),
+                   {.width = kThumbnailWidth, .height = kThumbnailHeight, .bitCount = 24});
+    WriteBottomUpBgr(rgb, lock.Bytes() + kDibHeaderSize);
     return dib;
 }
 
@@ -89,12 +86,13 @@ int WriteThumbnailBmp(NPXFile* file, const uint8_t* rgb, size_t size) {
     FileCloser closer(file);
     constexpr size_t kPixels = kBmpFileHeaderSize + kDibHeaderSize;
     uint8_t bytes[kPixels + kThumbnailRgbBytes];
-    WriteBmpFileHeader(bytes, sizeof bytes, kPixels);
+    WriteBmpFileHeader(bytes, {.fileSize = sizeof bytes, .pixelOffset = kPixels});
     WriteDibHeader(bytes + kBmpFileHeaderSize, {.width = kThumbnailWidth,
                                                 .height = kThumbnailHeight,
                                                 .bitCount = 24,
                                                 .imageSize = kThumbnailRgbBytes,
-                                                .pixelsPerMetre = kThumbnailPixelsPerMetre});
+                                                .xPixelsPerMetre = kThumbnailPixelsPerMetre,
+                                                .yPixelsPerMetre = kThumbnailPixelsPerMetre});
     WriteBottomUpBgr(rgb, bytes + kPixels);
     return WriteAll(file, bytes, sizeof bytes) ? kThumbnailWritten : kThumbnailShort;
 }

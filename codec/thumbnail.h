@@ -19,17 +19,17 @@ constexpr size_t kThumbnailYccBytes =
 
 // A new ThumbnailRgb block from a YCbCr thumbnail, which the caller keeps; nullptr when the
 // input is shorter than a thumbnail or memory is short.
-MemoryBlock ThumbnailYccToRgb(MemoryBlock ycc);
+UniqueBlock ThumbnailYccToRgb(MemoryBlock ycc);
 
 // Ready samples from the camera go through ThumbnailToneTable, in place.
 void ToneMapReadyThumbnail(uint8_t* samples, size_t count);
 
 // A new 24-bit packed bitmap of a ThumbnailRgb block, which is left unchanged; nullptr when the
 // input is shorter than a thumbnail or memory is short.
-MemoryBlock ThumbnailRgbToDib(MemoryBlock rgb);
+UniqueBlock ThumbnailRgbToDib(MemoryBlock rgb);
 // The same for samples whose block has no size to ask for (an application's, which the library's
 // ConvertThumbnailRGBToDIB is handed): exactly one thumbnail's bytes are read.
-MemoryBlock ThumbnailSamplesToDib(const uint8_t* rgb);
+UniqueBlock ThumbnailSamplesToDib(const uint8_t* rgb);
 
 // Results of WriteThumbnailBmp.
 constexpr int kThumbnailWritten = 0;

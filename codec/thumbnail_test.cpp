@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "codec/test_support.h"
 #include "codec/tone_tables.h"
 #include "common/byte_order.h"
+#include "raster/dib_header.h"
 #include "docfile/test_peers.h"
 #include "codec/test_scene.h"
 #include "codec/thumbnail_maker.h"
@@ -107,7 +110,7 @@ TEST(ThumbnailYccToRgb, ShortInputOrShortMemoryGivesNothing) {
     EXPECT_EQ(ThumbnailYccToRgb(nullptr), nullptr);
     UniqueBlock in = MakeBlock(Ycc(128, 0, 0));
     SetBlockAllocationLimit(kThumbnailRgbBytes - 1);
-    MemoryBlock out = ThumbnailYccToRgb(in.get());
+    UniqueBlock out = ThumbnailYccToRgb(in.get());
     SetBlockAllocationLimit(SIZE_MAX);
     EXPECT_EQ(out, nullptr);
 }
@@ -136,11 +139,10 @@ TEST(ThumbnailRgbToDib, StoresRowsBottomUpInBlueGreenRed) {
     EXPECT_EQ(BlockBytes(in.get()), rgb);
     std::vector<uint8_t> d = BlockBytes(dib.get());
     ASSERT_EQ(d.size(), 5656u);
-    const uint32_t header[] = {40, 52, 36};
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadLe32(&d[4 * i]), header[i]);
-    EXPECT_EQ(ReadLe16(&d[12]), 1);
-    EXPECT_EQ(ReadLe16(&d[14]), 24);
-    for (int offset : {16, 20, 24, 28, 32, 36}) EXPECT_EQ(ReadLe32(&d[offset]), 0u) << offset;
+    std::optional<DibHeader> header = ReadDibHeader(d);
+    ASSERT_TRUE(header);
+    // 40 bytes, one plane, uncompressed, no image size, resolution or table.
+    EXPECT_EQ(*header, (DibHeader{.width = 52, .height = 36, .bitCount = 24}));
     // The first row, red, is the last stored.
     for (int column = 0; column < 52; ++column) {
         const uint8_t* p = &d[40 + 35 * 156 + column * 3];
@@ -163,7 +165,7 @@ TEST(ThumbnailRgbToDib, ShortInputOrShortMemoryGivesNothing) {
     EXPECT_EQ(ThumbnailRgbToDib(nullptr), nullptr);
     UniqueBlock in = MakeBlock(std::vector<uint8_t>(kThumbnailRgbBytes));
     SetBlockAllocationLimit(5655);
-    MemoryBlock out = ThumbnailRgbToDib(in.get());
+    UniqueBlock out = ThumbnailRgbToDib(in.get());
     SetBlockAllocationLimit(SIZE_MAX);
     EXPECT_EQ(out, nullptr);
 }
@@ -175,15 +177,20 @@ TEST(WriteThumbnailBmp, WritesABmpFileThatPillowReads) {
     EXPECT_EQ(file.closes, 1);
     std::vector<uint8_t> bytes = file.Bytes();
     ASSERT_EQ(bytes.size(), 5670u);
-    EXPECT_EQ(bytes[0], 'B');
-    EXPECT_EQ(bytes[1], 'M');
-    // File size, reserved, pixel offset, then the information header.
-    const uint32_t fields[] = {5670, 0, 54, 40, 52, 36};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(ReadLe32(&bytes[2 + 4 * i]), fields[i]) << i;
-    EXPECT_EQ(ReadLe16(&bytes[26]), 1);
-    EXPECT_EQ(ReadLe16(&bytes[28]), 24);
-    const uint32_t rest[] = {0, 5616, 2854, 2854, 0, 0};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(ReadLe32(&bytes[30 + 4 * i]), rest[i]) << i;
+    // The file header, then the information header.
+    std::optional<BmpFileHeader> fileHeader = ReadBmpFileHeader(bytes);
+    ASSERT_TRUE(fileHeader);
+    EXPECT_EQ(fileHeader->fileSize, 5670u);
+    EXPECT_EQ(ReadLe32(&bytes[6]), 0u) << "reserved";
+    EXPECT_EQ(fileHeader->pixelOffset, 54u);
+    std::optional<DibHeader> header = ReadDibHeader(std::span(bytes).subspan(kBmpFileHeaderSize));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(*header, (DibHeader{.width = 52,
+                                  .height = 36,
+                                  .bitCount = 24,
+                                  .imageSize = 5616,
+                                  .xPixelsPerMetre = 2854,
+                                  .yPixelsPerMetre = 2854}));
 
     TempDir dir;
     WriteBytes(dir.Path("thumb.bmp"), bytes);

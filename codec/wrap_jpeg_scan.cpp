@@ -35,13 +35,14 @@ uint8_t* PutHuffmanTable(uint8_t* p, uint8_t classAndId, const HuffmanTable& tab
 
 }  // namespace
 
-MemoryBlock WrapJpegScan(MemoryBlock scan) {
+UniqueBlock WrapJpegScan(MemoryBlock scan) {
     size_t inputSize = BlockSize(scan);
     if (!scan || inputSize < kPictureHeaderSize) return nullptr;
-    MemoryBlock out = AllocateBlock(inputSize + kWrapGrowth);
+    UniqueBlock out(AllocateBlock(inputSize + kWrapGrowth));
     if (!out) return nullptr;
-    const auto* in = static_cast<const uint8_t*>(LockBlock(scan));
-    auto* p = static_cast<uint8_t*>(LockBlock(out));
+    BlockLock inLock(scan), outLock(out);
+    const uint8_t* in = inLock.Bytes();
+    uint8_t* p = outLock.Bytes();
 
     uint8_t* q = Put(p, kStart, sizeof kStart);
     const uint8_t quantHeader[] = {0xFF, 0xDB, 0x00, 0x84, 0x00};
@@ -63,8 +64,5 @@ MemoryBlock WrapJpegScan(MemoryBlock scan) {
     q = Put(q, in + kPictureHeaderSize, length);
     *q++ = 0xFF;
     *q = 0xD9;
-
-    UnlockBlock(out);
-    UnlockBlock(scan);
     return out;
 }

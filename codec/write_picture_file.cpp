@@ -11,13 +11,13 @@ namespace {
 // A block of its own for picture data, which the block functions take as input.
 UniqueBlock CopyToBlock(const uint8_t* data, size_t size) {
     UniqueBlock block(AllocateBlock(size, false));
-    if (block) std::memcpy(LockBlock(block.get()), data, size);
+    if (block) std::memcpy(BlockLock(block).Address(), data, size);
     return block;
 }
 
-int WriteBlock(NPXFile* file, MemoryBlock block) {
-    return WriteAll(file, LockBlock(block), BlockSize(block)) ? kPictureWritten
-                                                              : kPictureNotWritten;
+int WriteBlock(NPXFile* file, const UniqueBlock& block) {
+    return WriteAll(file, BlockLock(block).Address(), BlockSize(block.get())) ? kPictureWritten
+                                                                              : kPictureNotWritten;
 }
 
 }  // namespace
@@ -30,18 +30,19 @@ int WritePictureFile(NPXFile* file, const uint8_t* data, size_t size) {
         return WriteAll(file, data, size) ? kPictureWritten : kPictureNotWritten;
     if (word == kJpegScanKindWord) {
         UniqueBlock copy = CopyToBlock(data, size);
-        UniqueBlock wrapped(copy ? WrapJpegScan(copy.get()) : nullptr);
-        return wrapped ? WriteBlock(file, wrapped.get()) : kPictureNoMemory;
+        UniqueBlock wrapped = copy ? WrapJpegScan(copy.get()) : nullptr;
+        return wrapped ? WriteBlock(file, wrapped) : kPictureNoMemory;
     }
     if (IsCamKindWord(word)) {
         UniqueBlock copy = CopyToBlock(data, size);
-        UniqueBlock dib(copy ? DecodeCamPicture(copy.get()) : nullptr);
+        UniqueBlock dib = copy ? DecodeCamPicture(copy.get()) : nullptr;
         if (!dib) return kPictureNoMemory;
         uint8_t header[kBmpFileHeaderSize];
-        WriteBmpFileHeader(header, static_cast<uint32_t>(sizeof header + BlockSize(dib.get())),
-                           kBmpFileHeaderSize + kDibHeaderSize);
+        WriteBmpFileHeader(header,
+                           {.fileSize = static_cast<uint32_t>(sizeof header + BlockSize(dib.get())),
+                            .pixelOffset = kBmpFileHeaderSize + kDibHeaderSize});
         if (!WriteAll(file, header, sizeof header)) return kPictureNotWritten;
-        return WriteBlock(file, dib.get());
+        return WriteBlock(file, dib);
     }
     return kPictureNotWritten;
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "codec/picture_codec.h"
 #include "codec/test_support.h"
 #include "common/byte_order.h"
+#include "raster/dib_header.h"
 #include "docfile/test_peers.h"
 #include "codec/cam_encoder.h"
 #include "codec/headed_jpeg_scan.h"
@@ -34,11 +36,11 @@ TEST(WritePictureFile, CamPictureBecomesABmpFile) {
     EXPECT_EQ(file.closes, 1);
     std::vector<uint8_t> bytes = file.Bytes();
     ASSERT_EQ(bytes.size(), 14u + 230440);
-    EXPECT_EQ(bytes[0], 'B');
-    EXPECT_EQ(bytes[1], 'M');
-    EXPECT_EQ(ReadLe32(&bytes[2]), 230454u);
-    EXPECT_EQ(ReadLe32(&bytes[6]), 0u);
-    EXPECT_EQ(ReadLe32(&bytes[10]), 54u);
+    std::optional<BmpFileHeader> fileHeader = ReadBmpFileHeader(bytes);
+    ASSERT_TRUE(fileHeader) << "BM";
+    EXPECT_EQ(fileHeader->fileSize, 230454u);
+    EXPECT_EQ(ReadLe32(&bytes[6]), 0u) << "reserved";
+    EXPECT_EQ(fileHeader->pixelOffset, 54u);
     UniqueBlock in = MakeBlock(cam);
     UniqueBlock dib(DecodeCamPicture(in.get()));
     EXPECT_TRUE(std::vector<uint8_t>(bytes.begin() + 14, bytes.end()) == BlockBytes(dib.get()));

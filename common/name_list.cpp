@@ -17,8 +17,8 @@ std::vector<std::string_view> SplitNameList(const char* data, std::size_t size) 
 std::vector<std::string> NameListOf(MemoryBlock block) {
     std::vector<std::string> names;
     if (!block) return names;
-    const auto* data = static_cast<const char*>(LockBlock(block));
+    BlockLock lock(block);
+    const auto* data = static_cast<const char*>(lock.Address());
     for (std::string_view name : SplitNameList(data, BlockSize(block))) names.emplace_back(name);
-    UnlockBlock(block);
     return names;
 }

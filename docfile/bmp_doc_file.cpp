@@ -3,24 +3,33 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <optional>
 
 #include "common/byte_order.h"
-#include "raster/picture_limits.h"
+#include "raster/dib_header.h"
 
 namespace {
 
-constexpr int kFileHeaderSize = 14;
-constexpr int kInfoHeaderSize = 40;
+// The device-dependent header: type 0, width, height, row bytes, one plane, bits per pixel,
+// and a pixel address that means nothing in a file.
 constexpr int kDeviceHeaderSize = 24;
+
+void WriteDeviceHeader(uint8_t* p, int32_t width, int32_t height, uint32_t rowBytes,
+                       uint16_t bitCount) {
+    std::fill_n(p, kDeviceHeaderSize, 0);
+    WriteLe32(p + 4, static_cast<uint32_t>(width));
+    WriteLe32(p + 8, static_cast<uint32_t>(height));
+    WriteLe32(p + 12, rowBytes);
+    WriteLe16(p + 16, 1);
+    WriteLe16(p + 18, bitCount);
+}
 
 int16_t ResolutionFromPixelsPerMetre(int32_t ppm) {
     int64_t dpi = (static_cast<int64_t>(ppm) * 100 + 50) / 3937;
     return dpi >= 1 && dpi <= INT16_MAX ? static_cast<int16_t>(dpi) : 72;
 }
 
-uint32_t PixelsPerMetre(int16_t dpi) {
-    return static_cast<uint32_t>((3937 * static_cast<int32_t>(dpi) + 50) / 100);
-}
+int32_t PixelsPerMetre(int16_t dpi) { return (3937 * static_cast<int32_t>(dpi) + 50) / 100; }
 
 uint32_t PaddedRow(uint32_t rowLength) { return (rowLength + 3) & ~3u; }
 
@@ -101,36 +110,31 @@ int16_t NPXBMPImageDocFile::WriteBegin(TransferRequest* request) {
     paddedRowLength = PaddedRow(fileRowLength);
     outputRowLength = static_cast<uint32_t>(dest.bytesPerRow);
     rowsInFile = source.height;
-    dataOffset = kInfoHeaderSize + 4 * colors + (fileHeader ? kFileHeaderSize : 0);
+    dataOffset =
+        static_cast<uint32_t>(kDibHeaderSize + 4 * colors + (fileHeader ? kBmpFileHeaderSize : 0));
     uint64_t imageSize = static_cast<uint64_t>(rowsInFile) * paddedRowLength;
     if (imageSize > UINT32_MAX - dataOffset) return kHookBadFile;
     auto fileSize = static_cast<uint32_t>(dataOffset + imageSize);
 
     if (deviceHeader) {
-        uint8_t h[kDeviceHeaderSize] = {};
-        WriteLe32(h + 4, static_cast<uint32_t>(source.width));
-        WriteLe32(h + 8, static_cast<uint32_t>(source.height));
-        WriteLe32(h + 12, fileRowLength);
-        WriteLe16(h + 16, 1);
-        WriteLe16(h + 18, static_cast<uint16_t>(fileBitCount));
+        uint8_t h[kDeviceHeaderSize];
+        WriteDeviceHeader(h, source.width, source.height, fileRowLength,
+                          static_cast<uint16_t>(fileBitCount));
         if (!WriteAll(file, h, sizeof h)) return kHookShortTransfer;
     } else {
         if (fileHeader) {
-            uint8_t h[kFileHeaderSize] = {'B', 'M'};
-            WriteLe32(h + 2, fileSize);
-            WriteLe32(h + 10, dataOffset);
+            uint8_t h[kBmpFileHeaderSize];
+            WriteBmpFileHeader(h, {.fileSize = fileSize, .pixelOffset = dataOffset});
             if (!WriteAll(file, h, sizeof h)) return kHookShortTransfer;
         }
-        uint8_t h[kInfoHeaderSize] = {};
-        WriteLe32(h, kInfoHeaderSize);
-        WriteLe32(h + 4, static_cast<uint32_t>(source.width));
-        WriteLe32(h + 8, static_cast<uint32_t>(source.height));
-        WriteLe16(h + 12, 1);
-        WriteLe16(h + 14, static_cast<uint16_t>(fileBitCount));
-        WriteLe32(h + 20, static_cast<uint32_t>(imageSize));
-        WriteLe32(h + 24, PixelsPerMetre(source.xResolution));
-        WriteLe32(h + 28, PixelsPerMetre(source.yResolution));
-        WriteLe32(h + 32, static_cast<uint32_t>(colors));
+        uint8_t h[kDibHeaderSize];
+        WriteDibHeader(h, {.width = source.width,
+                           .height = source.height,
+                           .bitCount = static_cast<uint16_t>(fileBitCount),
+                           .imageSize = static_cast<uint32_t>(imageSize),
+                           .xPixelsPerMetre = PixelsPerMetre(source.xResolution),
+                           .yPixelsPerMetre = PixelsPerMetre(source.yResolution),
+                           .colorsUsed = static_cast<uint32_t>(colors)});
         if (!WriteAll(file, h, sizeof h)) return kHookBadFile;
 
         std::vector<uint8_t> table(4 * static_cast<size_t>(colors));
@@ -191,42 +195,39 @@ int16_t NPXBMPImageDocFile::WriteEnd(TransferRequest*) {
 int16_t NPXBMPImageDocFile::ReadBegin(TransferRequest* request) {
     if (!file) return kHookBadFile;
     const bool fileHeader = !(request->options & kSaveNoFileHeader);
-    uint8_t fh[kFileHeaderSize];
-    if (fileHeader && (file->Read(fh, sizeof fh) != sizeof fh || fh[0] != 'B' || fh[1] != 'M'))
-        return kHookBadFile;
-    uint8_t h[kInfoHeaderSize];
+    std::optional<BmpFileHeader> fileHead;
+    if (fileHeader) {
+        uint8_t fh[kBmpFileHeaderSize];
+        if (file->Read(fh, sizeof fh) != sizeof fh) return kHookBadFile;
+        fileHead = ReadBmpFileHeader(fh);
+        if (!fileHead) return kHookBadFile;
+    }
+    uint8_t h[kDibHeaderSize];
     if (file->Read(h, sizeof h) != sizeof h) return kHookBadFile;
-    uint32_t headerSize = ReadLe32(h);
-    auto w = static_cast<int32_t>(ReadLe32(h + 4));
-    auto ht = static_cast<int32_t>(ReadLe32(h + 8));
-    int planes = ReadLe16(h + 12);
-    int bits = ReadLe16(h + 14);
-    uint32_t compression = ReadLe32(h + 16);
-    uint32_t colorsUsed = ReadLe32(h + 32);
-    // Shorter headers are laid out differently; top-down rows (negative height) and pictures
-    // beyond what a document describes are refused rather than misread.
-    if (headerSize < kInfoHeaderSize || headerSize > 0x10000 || planes > 1 || compression != 0)
-        return kHookBadFile;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return kHookBadFile;
-    if (w < 1 || w > INT16_MAX || ht < 1 || ht > INT16_MAX || !PictureSizeAllowed(w, ht))
-        return kHookBadFile;
+    // Beyond what the header reader refuses, 32-bit files are not read.
+    std::optional<DibHeader> header = ReadDibHeader(h);
+    if (!header || header->bitCount == 32) return kHookBadFile;
+    const int bits = header->bitCount;
+    const int32_t w = header->width;
+    const int32_t ht = header->height;
 
     ImageFormat& s = request->source;
     s = ImageFormat{};
     s.width = static_cast<int16_t>(w);
     s.height = static_cast<int16_t>(ht);
-    s.xResolution = ResolutionFromPixelsPerMetre(static_cast<int32_t>(ReadLe32(h + 24)));
-    s.yResolution = ResolutionFromPixelsPerMetre(static_cast<int32_t>(ReadLe32(h + 28)));
+    s.xResolution = ResolutionFromPixelsPerMetre(header->xPixelsPerMetre);
+    s.yResolution = ResolutionFromPixelsPerMetre(header->yPixelsPerMetre);
     s.bitsPerPixel = static_cast<int16_t>(bits == 4 ? 8 : bits);
     s.colorType = bits == 1 ? kColorBilevel : bits == 24 ? kColorRgb : kColorPalette;
 
     // The colour table follows the information header; a file may list fewer colours than its
     // depth allows, and the entries it leaves out are black.
     int colors = bits == 24 ? 0 : 1 << bits;
+    const uint32_t colorsUsed = header->colorsUsed;
     int stored = colorsUsed >= 1 && colorsUsed < static_cast<uint32_t>(colors)
                      ? static_cast<int>(colorsUsed)
                      : colors;
-    int64_t tableStart = (fileHeader ? kFileHeaderSize : 0) + static_cast<int64_t>(headerSize);
+    int64_t tableStart = (fileHeader ? kBmpFileHeaderSize : 0) + static_cast<int64_t>(header->size);
     colorTable.assign(4 * static_cast<size_t>(colors), 0);
     if (stored) {
         if (file->Seek(kSeekStart, tableStart) != tableStart) return kHookBadFile;
@@ -257,7 +258,7 @@ int16_t NPXBMPImageDocFile::ReadBegin(TransferRequest* request) {
         invert = c0.red > 254 && c0.green > 254 && c0.blue > 254 && c1 == RgbTriple{0, 0, 0};
     }
 
-    dataOffset = fileHeader ? ReadLe32(fh + 10) : static_cast<uint32_t>(tableStart + 4 * stored);
+    dataOffset = fileHead ? fileHead->pixelOffset : static_cast<uint32_t>(tableStart + 4 * stored);
     fileBitCount = static_cast<int16_t>(bits);
     fileRowLength = static_cast<uint32_t>(RowBytes(bits, w));
     paddedRowLength = PaddedRow(fileRowLength);

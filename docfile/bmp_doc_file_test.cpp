@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <span>
 #include <random>
 
 #include "common/byte_order.h"
 #include "docfile/disk_file.h"
 #include "docfile/memory_file.h"
 #include "docfile/test_peers.h"
+#include "raster/dib_header.h"
 
 namespace {
 
@@ -69,23 +73,40 @@ ImageFormat Format(int16_t type, int16_t bits, int16_t width, int16_t height) {
     return f;
 }
 
+// The headers of a BMP file's bytes.
+struct BmpHeaders {
+    BmpFileHeader file;
+    DibHeader info;
+};
+
+BmpHeaders HeadersOf(const std::vector<uint8_t>& bytes) {
+    std::optional<BmpFileHeader> file = ReadBmpFileHeader(bytes);
+    std::optional<DibHeader> info =
+        bytes.size() > kBmpFileHeaderSize
+            ? ReadDibHeader(std::span(bytes).subspan(kBmpFileHeaderSize))
+            : std::nullopt;
+    EXPECT_TRUE(file && info);
+    return {file.value_or(BmpFileHeader{}), info.value_or(DibHeader{})};
+}
+
+// Writes headers over a file's own, damaged as a case wants.
+void Rewrite(std::vector<uint8_t>& bytes, const BmpHeaders& headers) {
+    WriteBmpFileHeader(bytes.data(), headers.file);
+    WriteDibHeader(&bytes[kBmpFileHeaderSize], headers.info);
+}
+
 // A bitmap file put together byte by byte.
 std::vector<uint8_t> HandMadeBmp(int width, int height, int bits, std::vector<RgbTriple> table,
                                  uint32_t compression = 0) {
     uint32_t padded = (static_cast<uint32_t>(RowBytes(bits, width)) + 3) & ~3u;
     uint32_t offset = 54 + 4 * static_cast<uint32_t>(table.size());
     std::vector<uint8_t> f(offset + padded * height, 0);
-    f[0] = 'B';
-    f[1] = 'M';
-    WriteLe32(&f[2], static_cast<uint32_t>(f.size()));
-    WriteLe32(&f[10], offset);
-    WriteLe32(&f[14], 40);
-    WriteLe32(&f[18], static_cast<uint32_t>(width));
-    WriteLe32(&f[22], static_cast<uint32_t>(height));
-    WriteLe16(&f[26], 1);
-    WriteLe16(&f[28], static_cast<uint16_t>(bits));
-    WriteLe32(&f[30], compression);
-    WriteLe32(&f[46], static_cast<uint32_t>(table.size()));
+    Rewrite(f, {{.fileSize = static_cast<uint32_t>(f.size()), .pixelOffset = offset},
+                {.width = width,
+                 .height = height,
+                 .bitCount = static_cast<uint16_t>(bits),
+                 .compression = compression,
+                 .colorsUsed = static_cast<uint32_t>(table.size())}});
     for (size_t i = 0; i < table.size(); ++i) {
         f[54 + 4 * i] = table[i].blue;
         f[55 + 4 * i] = table[i].green;
@@ -111,8 +132,9 @@ TEST(BmpDocument, WhatWeWriteOpensInPillowWithTheSamePixels) {
         ASSERT_EQ(WriteBmp(*image, path), 0);
         std::vector<uint8_t> bytes = ReadBytes(path);
         ASSERT_GE(bytes.size(), 54u);
-        EXPECT_EQ(ReadLe16(&bytes[28]), c.fileBits);
-        EXPECT_EQ(ReadLe32(&bytes[2]), bytes.size());
+        const BmpHeaders headers = HeadersOf(bytes);
+        EXPECT_EQ(headers.info.bitCount, c.fileBits);
+        EXPECT_EQ(headers.file.fileSize, bytes.size());
         RgbPicture peer;
         ASSERT_TRUE(PillowRead(path, &peer));
         EXPECT_EQ(peer.mode, c.mode);
@@ -212,10 +234,12 @@ TEST(BmpDocument, ResolutionInPixelsPerMetre) {
     image->resolution = 72;
     ASSERT_EQ(WriteBmp(*image, dir.Path("r.bmp")), 0);
     std::vector<uint8_t> bytes = ReadBytes(dir.Path("r.bmp"));
-    EXPECT_EQ(ReadLe32(&bytes[38]), 2835u);
-    EXPECT_EQ(ReadLe32(&bytes[42]), 2835u);
-    for (uint32_t ppm : {2835u, 0u, 11811u}) {
-        WriteLe32(&bytes[38], ppm);
+    BmpHeaders headers = HeadersOf(bytes);
+    EXPECT_EQ(headers.info.xPixelsPerMetre, 2835);
+    EXPECT_EQ(headers.info.yPixelsPerMetre, 2835);
+    for (int32_t ppm : {2835, 0, 11811}) {
+        headers.info.xPixelsPerMetre = ppm;
+        Rewrite(bytes, headers);
         WriteBytes(dir.Path("r.bmp"), bytes);
         NPXBMPImageDocFile doc;
         NPXDiskFile file(dir.Path("r.bmp"));
@@ -254,9 +278,10 @@ TEST(BmpDocument, SixteenColoursMakeAFourBitFile) {
     std::vector<uint8_t> bytes(file.GetSize());
     file.Open(modeRead);
     file.Read(bytes.data(), static_cast<int32_t>(bytes.size()));
-    EXPECT_EQ(ReadLe16(&bytes[28]), 4);
-    EXPECT_EQ(ReadLe32(&bytes[46]), 16u);
-    EXPECT_EQ(ReadLe32(&bytes[10]), 118u);
+    const BmpHeaders headers = HeadersOf(bytes);
+    EXPECT_EQ(headers.info.bitCount, 4);
+    EXPECT_EQ(headers.info.colorsUsed, 16u);
+    EXPECT_EQ(headers.file.pixelOffset, 118u);
     ASSERT_EQ(bytes.size(), 118u + 2 * 4);
     uint8_t top[5];
     image->GetRect(top, 5, Rect{0, 0, 5, 1}, 0, 1);
@@ -280,7 +305,9 @@ TEST(BmpDocument, PackedBitmapAndDeviceDependentHeaderOptions) {
     packed.Open(modeRead);
     packed.Read(bytes.data(), static_cast<int32_t>(bytes.size()));
     ASSERT_EQ(bytes.size(), 40u + 1024 + 2 * 4);
-    EXPECT_EQ(ReadLe32(&bytes[0]), 40u) << "starts with the information header";
+    std::optional<DibHeader> info = ReadDibHeader(bytes);
+    ASSERT_TRUE(info) << "starts with the information header";
+    EXPECT_EQ(info->size, 40u) << "starts with the information header";
     EXPECT_EQ(bytes[40 + 4 * 5 + 2], image->palette->entries[5].red) << "the table follows";
 
     // A packed bitmap reads back when the reader is told there is no file header.
@@ -336,27 +363,33 @@ TEST(BmpDocument, DamagedHeadersAndTruncationsFailCleanly) {
     TempDir dir;
     ASSERT_EQ(WriteBmp(*image, dir.Path("good.bmp")), 0);
     const std::vector<uint8_t> good = ReadBytes(dir.Path("good.bmp"));
-    struct Case { const char* what; size_t offset; uint32_t value; int width; };
+    using Headers = std::function<void(BmpHeaders&)>;
+    struct Case { const char* what; Headers damage; };
     const Case cases[] = {
-        {"not BM", 0, 'B' | 'X' << 8, 2},
-        {"data offset past the end", 10, 0x7FFFFFF0, 4},
-        {"data offset near 4 GiB", 10, 0xFFFFFFF0, 4},
-        {"header size 12", 14, 12, 4},
-        {"header size huge", 14, 0xFFFFFFFF, 4},
-        {"zero width", 18, 0, 4},
-        {"negative width", 18, 0xFFFFFFFF, 4},
-        {"width too large", 18, 0x10000, 4},
-        {"top-down rows", 22, static_cast<uint32_t>(-5), 4},
-        {"height past the data", 22, 5000, 4},
-        {"two planes", 26, 2, 2},
-        {"zero bits", 28, 0, 2},
-        {"compressed", 30, 1, 4},
-        {"huge colour count", 46, 0xFFFFFFFF, 4},
+        {"not BM", nullptr},
+        {"data offset past the end", [](BmpHeaders& h) { h.file.pixelOffset = 0x7FFFFFF0; }},
+        {"data offset near 4 GiB", [](BmpHeaders& h) { h.file.pixelOffset = 0xFFFFFFF0; }},
+        {"header size 12", [](BmpHeaders& h) { h.info.size = 12; }},
+        {"header size huge", [](BmpHeaders& h) { h.info.size = 0xFFFFFFFF; }},
+        {"zero width", [](BmpHeaders& h) { h.info.width = 0; }},
+        {"negative width", [](BmpHeaders& h) { h.info.width = -1; }},
+        {"width too large", [](BmpHeaders& h) { h.info.width = 0x10000; }},
+        {"top-down rows", [](BmpHeaders& h) { h.info.height = -5; }},
+        {"height past the data", [](BmpHeaders& h) { h.info.height = 5000; }},
+        {"two planes", [](BmpHeaders& h) { h.info.planes = 2; }},
+        {"zero bits", [](BmpHeaders& h) { h.info.bitCount = 0; }},
+        {"compressed", [](BmpHeaders& h) { h.info.compression = 1; }},
+        {"huge colour count", [](BmpHeaders& h) { h.info.colorsUsed = 0xFFFFFFFF; }},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;
-        if (c.width == 2) WriteLe16(&bytes[c.offset], static_cast<uint16_t>(c.value));
-        else WriteLe32(&bytes[c.offset], c.value);
+        if (c.damage) {
+            BmpHeaders headers = HeadersOf(bytes);
+            c.damage(headers);
+            Rewrite(bytes, headers);
+        } else {
+            bytes[1] = 'X';
+        }
         WriteBytes(dir.Path("bad.bmp"), bytes);
         int state = 0;
         if (std::string(c.what) == "huge colour count") {
@@ -394,7 +427,9 @@ TEST(BmpDocument, AHeaderAloneCannotAskForMoreThanTheFileHolds) {
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = HandMadeBmp(c.width, 1, c.bits, {{0, 0, 0}, {255, 255, 255}});
-        WriteLe32(&bytes[22], static_cast<uint32_t>(c.height));
+        BmpHeaders headers = HeadersOf(bytes);
+        headers.info.height = c.height;
+        Rewrite(bytes, headers);
         bytes.resize(c.keep);
         NPXMemoryFile file = [&] {
             MemoryBlock block = AllocateBlock(bytes.size());
@@ -444,8 +479,9 @@ TEST(BmpDocument, ColourPicturesReducedToEightBitsByEachMode) {
         std::string path = dir.Path("reduced.bmp");
         ASSERT_EQ(WriteBmp(*image, path, c.options), 0);
         std::vector<uint8_t> bytes = ReadBytes(path);
-        EXPECT_EQ(ReadLe16(&bytes[28]), 8);
-        EXPECT_EQ(ReadLe32(&bytes[46]), 256u);
+        const BmpHeaders headers = HeadersOf(bytes);
+        EXPECT_EQ(headers.info.bitCount, 8);
+        EXPECT_EQ(headers.info.colorsUsed, 256u);
         RgbPicture peer;
         ASSERT_TRUE(PillowRead(path, &peer));
         EXPECT_EQ(peer.mode, "P");

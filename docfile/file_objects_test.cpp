@@ -161,11 +161,10 @@ TEST(MemoryFile, CloneCopiesTheBlockAndDetachHandsItOver) {
     EXPECT_EQ(copy->Read(buf, 8), 6);
     EXPECT_STREQ(buf, "ABCDEF") << "the copy has its own bytes";
 
-    MemoryBlock detached = f.DetachBlock();
-    EXPECT_EQ(detached, block);
+    UniqueBlock detached = f.DetachBlock();
+    EXPECT_EQ(detached.get(), block);
     EXPECT_EQ(f.Open(modeRead), 0);
-    EXPECT_EQ(0, std::memcmp(LockBlock(detached), "abCDEF", 6));
-    FreeBlock(detached);
+    EXPECT_EQ(0, std::memcmp(BlockLock(detached).Address(), "abCDEF", 6));
 }
 
 TEST(MemoryFile, AFailedGrowthWritesNothing) {

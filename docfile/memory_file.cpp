@@ -12,21 +12,19 @@ constexpr uint32_t kGrowStep = 1024;
 }  // namespace
 
 NPXMemoryFile::NPXMemoryFile(MemoryBlock b, uint32_t dataSize) : block(b) {
-    capacity = block ? static_cast<uint32_t>(std::min<size_t>(BlockSize(block), UINT32_MAX)) : 0;
+    capacity = block ? static_cast<uint32_t>(std::min<size_t>(BlockSize(b), UINT32_MAX)) : 0;
     size = std::min(dataSize, capacity);
 }
 
-NPXMemoryFile::~NPXMemoryFile() { FreeBlock(block); }
+NPXMemoryFile::~NPXMemoryFile() = default;
 
 std::unique_ptr<NPXFile> NPXMemoryFile::Clone() const {
     std::unique_ptr<NPXMemoryFile> copy(new (std::nothrow) NPXMemoryFile());
     if (!copy) return nullptr;
     if (block) {
-        copy->block = AllocateBlock(capacity, false);
+        copy->block.reset(AllocateBlock(capacity, false));
         if (!copy->block) return nullptr;
-        std::memcpy(LockBlock(copy->block), LockBlock(block), capacity);
-        UnlockBlock(block);
-        UnlockBlock(copy->block);
+        std::memcpy(BlockLock(copy->block).Address(), BlockLock(block).Address(), capacity);
     }
     copy->size = size;
     copy->capacity = capacity;
@@ -36,8 +34,7 @@ std::unique_ptr<NPXFile> NPXMemoryFile::Clone() const {
 
 int NPXMemoryFile::Open(int mode) {
     if (mode & modeCreate) {
-        FreeBlock(block);
-        block = AllocateBlock(kGrowStep);
+        block.reset(AllocateBlock(kGrowStep));
         capacity = block ? kGrowStep : 0;
         size = 0;
     }
@@ -58,8 +55,7 @@ int32_t NPXMemoryFile::Read(void* buffer, int32_t count) {
     if (!block) return -1;
     if (count <= 0 || position >= size) return 0;
     auto n = static_cast<int32_t>(std::min<int64_t>(count, size - position));
-    std::memcpy(buffer, static_cast<const uint8_t*>(LockBlock(block)) + position, n);
-    UnlockBlock(block);
+    std::memcpy(buffer, BlockLock(block).Bytes() + position, n);
     position += n;
     return n;
 }
@@ -71,22 +67,21 @@ int32_t NPXMemoryFile::Write(const void* buffer, int32_t count) {
     if (end > INT32_MAX) return 0;
     if (end > capacity) {
         int64_t grown = (end + kGrowStep - 1) / kGrowStep * kGrowStep;
-        MemoryBlock bigger = ResizeBlock(block, static_cast<size_t>(grown));
+        // A failed resize leaves the old block in place.
+        MemoryBlock bigger = ResizeBlock(block.get(), static_cast<size_t>(grown));
         if (!bigger) return 0;
-        block = bigger;
+        (void)block.release();
+        block.reset(bigger);
         capacity = static_cast<uint32_t>(grown);
     }
-    std::memcpy(static_cast<uint8_t*>(LockBlock(block)) + position, buffer, count);
-    UnlockBlock(block);
+    std::memcpy(BlockLock(block).Bytes() + position, buffer, count);
     position = end;
     size = std::max(size, static_cast<uint32_t>(end));
     return count;
 }
 
-MemoryBlock NPXMemoryFile::DetachBlock() {
-    MemoryBlock b = block;
-    block = nullptr;
+UniqueBlock NPXMemoryFile::DetachBlock() {
     size = capacity = 0;
     position = 0;
-    return b;
+    return std::move(block);
 }

@@ -32,12 +32,12 @@ public:
     int Rename(const std::string&) override { return 0; }
     int Exists() const override { return 0; }
 
-    MemoryBlock GetBlock() const { return block; }
+    MemoryBlock GetBlock() const { return block.get(); }
     // Hands the block over to the caller; the file is left without one.
-    MemoryBlock DetachBlock();
+    UniqueBlock DetachBlock();
 
 private:
-    MemoryBlock block = nullptr;
+    UniqueBlock block;
     uint32_t size = 0;
     uint32_t capacity = 0;
     int64_t position = 0;

@@ -266,15 +266,16 @@ int NPXRowImageDocFile::LoadPreview() {
         image.reset();
         if (!file || !file->Open(modeRead)) return SetState(ImageOpenFailed);
         ImageFormat format;
-        MemoryBlock block = nullptr;
-        int16_t found = ReadThumbnail(file->GetHandle(), &format, &block);
+        MemoryBlock rows = nullptr;
+        int16_t found = ReadThumbnail(file->GetHandle(), &format, &rows);
         file->Close();
-        std::unique_ptr<void, void (*)(void*)> owner(block, FreeBlock);
+        UniqueBlock block(rows);
         if (!found) return SetState(ImageBadFile);
         if (format.bitsPerPixel != 24 && format.bitsPerPixel != 8) return SetState(ImageUnsupported);
         int bytesPerPixel = format.bitsPerPixel / 8;
         if (!block || format.width < 1 || format.height < 1 ||
-            BlockSize(block) < static_cast<size_t>(format.width) * format.height * bytesPerPixel)
+            BlockSize(block.get()) <
+                static_cast<size_t>(format.width) * format.height * bytesPerPixel)
             return SetState(ImageBadFile);
         std::unique_ptr<DibRaster> thumbnail(new (std::nothrow) DibRaster);
         if (!thumbnail) return SetState(ImageNoMemory);
@@ -283,8 +284,7 @@ int NPXRowImageDocFile::LoadPreview() {
         if (thumbnail->Create(kind, format.width, format.height, nullptr))
             return SetState(ImagePreviewFailed);
         Rect whole{0, 0, format.width, format.height};
-        if (thumbnail->PutRect(static_cast<const uint8_t*>(LockBlock(block)),
-                               format.width * bytesPerPixel, whole,
+        if (thumbnail->PutRect(BlockLock(block).Bytes(), format.width * bytesPerPixel, whole,
                                bytesPerPixel == 3 ? kFormatThree : kFormatOne, 1, 0))
             return SetState(ImagePreviewFailed);
         image = std::move(thumbnail);

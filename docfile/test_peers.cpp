@@ -33,6 +33,13 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+bool WritePackedDibAsBmp(const std::string& path, const std::vector<uint8_t>& dib) {
+    std::vector<uint8_t> file = BmpFileOfPackedDib(dib);
+    if (file.empty()) return false;
+    WriteBytes(path, file);
+    return true;
+}
+
 bool RunCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 bool RunPython(const std::string& program, const std::string& arguments) {

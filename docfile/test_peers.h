@@ -22,6 +22,9 @@ private:
 
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// Saves a packed bitmap as a BMP file, so that Pillow reads what a caller was handed; false
+// (and no file) when the bitmap's header refuses it.
+bool WritePackedDibAsBmp(const std::string& path, const std::vector<uint8_t>& dib);
 
 // Runs a shell command line; true when it exits 0.
 bool RunCommand(const std::string& command);

@@ -4,7 +4,7 @@
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FreeBlock(DecodeCamPictureData(data, size));
+    DecodeCamPictureData(data, size);
     NPXMemoryFile file;
     WritePictureFile(&file, data, size);
     return 0;

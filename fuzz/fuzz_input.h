@@ -8,15 +8,16 @@
 #include "docfile/memory_file.h"
 #include "platform/memory_block.h"
 
-// A block holding exactly the input; the caller frees it.
-inline MemoryBlock BlockOf(const uint8_t* data, size_t size) {
-    MemoryBlock block = AllocateBlock(size, false);
-    if (block && size) std::memcpy(LockBlock(block), data, size);
+// A block holding exactly the input.
+inline UniqueBlock BlockOf(const uint8_t* data, size_t size) {
+    UniqueBlock block(AllocateBlock(size, false));
+    if (block && size) std::memcpy(BlockLock(block).Address(), data, size);
     return block;
 }
 
 // A memory file over a copy of the input, which the file owns.
 inline NPXMemoryFile MemoryFileOf(const uint8_t* data, size_t size) {
-    MemoryBlock block = BlockOf(data, size);
-    return NPXMemoryFile(block, block ? static_cast<uint32_t>(size) : 0);
+    UniqueBlock block = BlockOf(data, size);
+    const uint32_t held = block ? static_cast<uint32_t>(size) : 0;
+    return NPXMemoryFile(block.release(), held);
 }

@@ -7,10 +7,9 @@
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    MemoryBlock block = BlockOf(data, size);
+    UniqueBlock block = BlockOf(data, size);
     if (!block) return 0;
-    RenumberNameList(static_cast<char*>(LockBlock(block)), size);
-    for (const std::string& name : NameListOf(block)) PictureStatusNumber(name);
-    FreeBlock(block);
+    RenumberNameList(static_cast<char*>(BlockLock(block).Address()), size);
+    for (const std::string& name : NameListOf(block.get())) PictureStatusNumber(name);
     return 0;
 }

@@ -4,14 +4,14 @@
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    MemoryBlock input = BlockOf(data, size);
+    UniqueBlock input = BlockOf(data, size);
     if (!input) return 0;
-    UniqueBlock rgb(ThumbnailYccToRgb(input));
-    FreeBlock(ThumbnailRgbToDib(input));
-    if (rgb) FreeBlock(ThumbnailRgbToDib(rgb.get()));
-    ToneMapReadyThumbnail(static_cast<uint8_t*>(LockBlock(input)), size);
+    UniqueBlock rgb = ThumbnailYccToRgb(input.get());
+    ThumbnailRgbToDib(input.get());
+    if (rgb) ThumbnailRgbToDib(rgb.get());
+    BlockLock bytes(input);
+    ToneMapReadyThumbnail(bytes.Bytes(), size);
     NPXMemoryFile file;
-    WriteThumbnailBmp(&file, static_cast<const uint8_t*>(LockBlock(input)), size);
-    FreeBlock(input);
+    WriteThumbnailBmp(&file, bytes.Bytes(), size);
     return 0;
 }

@@ -6,12 +6,12 @@
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    MemoryBlock scan = BlockOf(data, size);
+    UniqueBlock scan = BlockOf(data, size);
     if (!scan) return 0;
-    MemoryBlock wrapped = WrapJpegScan(scan);
-    FreeBlock(scan);
+    UniqueBlock wrapped = WrapJpegScan(scan.get());
     if (!wrapped) return 0;
-    NPXMemoryFile file(wrapped, static_cast<uint32_t>(BlockSize(wrapped)));
+    const auto wrappedSize = static_cast<uint32_t>(BlockSize(wrapped.get()));
+    NPXMemoryFile file(wrapped.release(), wrappedSize);
     NPXJPEGImageDocFile doc;
     doc.AttachFile(&file);
     ReadLikeTheWindow(doc);

@@ -6,6 +6,7 @@
 // a pointer it may not own is undefined, so such blocks are read by what their contents state.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 using MemoryBlock = void*;
@@ -25,8 +26,29 @@ void FreeBlock(MemoryBlock block);
 // lifted with SIZE_MAX, so out-of-memory paths can be exercised.
 void SetBlockAllocationLimit(std::size_t limit);
 
-// Owns a block inside a function and frees it on every way out; release() hands it on.
+// Owns a block and frees it on every way out; release() is the hand-over to a caller that
+// takes the block (an application, through an exported function or a transfer).
 struct BlockFreer {
     void operator()(MemoryBlock block) const { FreeBlock(block); }
 };
 using UniqueBlock = std::unique_ptr<void, BlockFreer>;
+
+// Keeps a block locked while it lives, so that every lock is paired with its unlock.
+class BlockLock {
+public:
+    explicit BlockLock(MemoryBlock block) : block_(block), address_(block ? LockBlock(block) : nullptr) {}
+    explicit BlockLock(const UniqueBlock& block) : BlockLock(block.get()) {}
+    ~BlockLock() {
+        if (address_) UnlockBlock(block_);
+    }
+    BlockLock(const BlockLock&) = delete;
+    BlockLock& operator=(const BlockLock&) = delete;
+
+    // nullptr for no block.
+    uint8_t* Bytes() const { return static_cast<uint8_t*>(address_); }
+    void* Address() const { return address_; }
+
+private:
+    MemoryBlock block_;
+    void* address_;
+};

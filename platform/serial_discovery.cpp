@@ -13,7 +13,6 @@
 namespace {
 
 constexpr char kUsbPrefix[] = "ttyUSB";
-const char* const kLockFolders[] = {"/run/lock", "/var/lock"};
 
 // The digits after the prefix, or -1 when the name is not prefix and digits.
 long UsbNumber(const std::string& name) {
@@ -32,8 +31,12 @@ bool LockFileLive(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    long pid = std::strtol(text.c_str(), nullptr, 10);
-    if (pid <= 0 && text.size() == sizeof(int)) {
+    // Text is digits between blanks; the bytes of a binary id may begin with a digit's code.
+    const bool digits = text.find_first_not_of(" \t\n0123456789") == std::string::npos;
+    long pid = 0;
+    if (digits) {
+        pid = std::strtol(text.c_str(), nullptr, 10);
+    } else if (text.size() == sizeof(int)) {
         int binary;
         std::copy(text.begin(), text.end(), reinterpret_cast<char*>(&binary));
         pid = binary;
@@ -71,7 +74,8 @@ bool OpenedByAnotherProcess(const struct stat& device) {
 
 }  // namespace
 
-std::vector<std::string> UsbSerialDevices(const std::string& folder) {
+std::vector<std::string> UsbSerialDevices(const SerialSearchPlaces& places) {
+    const std::string& folder = places.deviceFolder;
     std::vector<std::pair<long, std::string>> found;
     if (DIR* dir = opendir(folder.c_str())) {
         while (dirent* entry = readdir(dir)) {
@@ -86,10 +90,10 @@ std::vector<std::string> UsbSerialDevices(const std::string& folder) {
     return paths;
 }
 
-bool SerialDeviceHeldElsewhere(const std::string& path) {
+bool SerialDeviceHeldElsewhere(const std::string& path, const SerialSearchPlaces& places) {
     const std::string name = path.substr(path.find_last_of('/') + 1);
-    for (const char* folder : kLockFolders)
-        if (LockFileLive(std::string(folder) + "/LCK.." + name)) return true;
+    for (const std::string& folder : places.lockFolders)
+        if (LockFileLive(folder + "/LCK.." + name)) return true;
     struct stat device;
     if (stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode)) return false;
     return OpenedByAnotherProcess(device);

@@ -6,7 +6,11 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "platform/pseudo_terminal.h"
 #include "platform/scoped_temp_dir.h"
@@ -16,9 +20,9 @@ TEST(UsbSerialDevicesTest, ListsAdaptersInNumberOrderAndNothingElse) {
     for (const char* name : {"ttyUSB10", "ttyUSB2", "ttyUSB", "ttyUSBx", "ttyS0", "ttyACM0"})
         std::ofstream(folder.Path(name)).put('x');
     const std::string& dir = folder.Dir();
-    EXPECT_EQ(UsbSerialDevices(dir),
+    EXPECT_EQ(UsbSerialDevices({.deviceFolder = dir}),
               (std::vector<std::string>{dir + "/ttyUSB2", dir + "/ttyUSB10"}));
-    EXPECT_TRUE(UsbSerialDevices(dir + "/missing").empty());
+    EXPECT_TRUE(UsbSerialDevices({.deviceFolder = dir + "/missing"}).empty());
 }
 
 TEST(SerialDeviceHeldElsewhereTest, ALineAnotherProcessHasOpenIsHeldAndOurOwnIsNot) {
@@ -46,4 +50,34 @@ TEST(SerialDeviceHeldElsewhereTest, ALineAnotherProcessHasOpenIsHeldAndOurOwnIsN
     close(ready[0]);
     close(ready[1]);
     ClosePseudoTerminal(&pty);
+}
+
+TEST(SerialDeviceHeldElsewhereTest, AUucpLockFileHoldsTheLineWhileItsOwnerLives) {
+    pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const int live = getpid();
+    std::string binaryLive(sizeof live, '\0');
+    std::memcpy(binaryLive.data(), &live, sizeof live);
+    struct Case { const char* what; std::optional<std::string> content; bool held; };
+    const Case cases[] = {
+        {"no lock file", std::nullopt, false},
+        {"live process id as text", "      " + std::to_string(live) + "\n", true},
+        {"live process id as a binary int", binaryLive, true},
+        {"a process that has ended", std::to_string(gone) + "\n", false},
+        // Whoever wrote it cannot be asked; a search rather skips the line than disturbs it.
+        {"no process id", "garbage\n", true},
+    };
+    ScopedTempDir locks;
+    const SerialSearchPlaces places{.deviceFolder = "/nonexistent", .lockFolders = {locks.Dir()}};
+    for (const Case& c : cases) {
+        std::remove(locks.Path("LCK..ttyUSB3").c_str());
+        if (c.content) std::ofstream(locks.Path("LCK..ttyUSB3"), std::ios::binary) << *c.content;
+        EXPECT_EQ(SerialDeviceHeldElsewhere("/nonexistent/ttyUSB3", places), c.held) << c.what;
+    }
+    // Only the lock of the line's own name counts.
+    std::remove(locks.Path("LCK..ttyUSB3").c_str());
+    std::ofstream(locks.Path("LCK..ttyUSB4")) << live << "\n";
+    EXPECT_FALSE(SerialDeviceHeldElsewhere("/nonexistent/ttyUSB3", places));
 }

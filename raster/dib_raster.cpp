@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
-#include "common/byte_order.h"
 #include "raster/bit_rows.h"
 #include "raster/image_copy.h"
 #include "raster/picture_limits.h"
+#include "raster/stored_rows.h"
 
 namespace {
 
@@ -56,9 +57,9 @@ DibRaster::DibRaster(const DibRaster& other)
       bitsOffset(other.bitsOffset),
       stride(other.stride) {
     if (!other.dib) return;
-    size_t size = BlockSize(other.dib);
-    dib = AllocateBlock(size, false);
-    if (dib) std::memcpy(LockBlock(dib), LockBlock(other.dib), size);
+    size_t size = BlockSize(other.dib.get());
+    dib.reset(AllocateBlock(size, false));
+    if (dib) std::memcpy(BlockLock(dib).Address(), BlockLock(other.dib).Address(), size);
 }
 
 DibRaster::~DibRaster() { Free(); }
@@ -78,36 +79,37 @@ int DibRaster::Create(PixelKind newKind, int newWidth, int newHeight, const Pale
     size_t rowBytes = static_cast<size_t>(DibStride(s.bitCount, newWidth));
     size_t pixelBytes = rowBytes * newHeight;
     size_t tableBytes = 4 * static_cast<size_t>(s.entries);
-    dib = AllocateBlock(pixelBytes + tableBytes + prefix + kDibHeaderSize);
+    dib.reset(AllocateBlock(pixelBytes + tableBytes + prefix + kDibHeaderSize));
     if (!dib) return kImageNoMemory;
+    {
+        BlockLock lock(dib);
+        uint8_t* h = lock.Bytes() + prefix;
+        WriteDibHeader(h, {.width = newWidth,
+                           .height = newHeight,
+                           .bitCount = static_cast<uint16_t>(s.bitCount),
+                           .imageSize = static_cast<uint32_t>(pixelBytes),
+                           .xPixelsPerMetre = kPixelsPerMetreAt75Dpi,
+                           .yPixelsPerMetre = kPixelsPerMetreAt75Dpi,
+                           .colorsUsed = static_cast<uint32_t>(s.entries)});
 
-    auto* base = static_cast<uint8_t*>(LockBlock(dib));
-    uint8_t* h = base + prefix;
-    WriteDibHeader(h, {.width = newWidth,
-                       .height = newHeight,
-                       .bitCount = static_cast<uint16_t>(s.bitCount),
-                       .imageSize = static_cast<uint32_t>(pixelBytes),
-                       .pixelsPerMetre = kPixelsPerMetreAt75Dpi,
-                       .colorsUsed = static_cast<uint32_t>(s.entries)});
-
-    uint8_t* table = h + kDibHeaderSize;
-    if (newKind == kKindBilevel) {
-        WriteQuad(table, 0, 0, 0);
-        WriteQuad(table + 4, 255, 255, 255);
-    } else if (newKind == kKindGray) {
-        for (int i = 0; i < 256; ++i)
-            WriteQuad(table + 4 * i, static_cast<uint8_t>(i), static_cast<uint8_t>(i),
-                      static_cast<uint8_t>(i));
-    } else if (newKind == kKindPalette) {
-        for (int i = 0; i < s.entries; ++i) {
-            const RgbTriple& c = newPalette->entries[i];
-            WriteQuad(table + 4 * i, c.red, c.green, c.blue);
+        uint8_t* table = h + kDibHeaderSize;
+        if (newKind == kKindBilevel) {
+            WriteQuad(table, 0, 0, 0);
+            WriteQuad(table + 4, 255, 255, 255);
+        } else if (newKind == kKindGray) {
+            for (int i = 0; i < 256; ++i)
+                WriteQuad(table + 4 * i, static_cast<uint8_t>(i), static_cast<uint8_t>(i),
+                          static_cast<uint8_t>(i));
+        } else if (newKind == kKindPalette) {
+            for (int i = 0; i < s.entries; ++i) {
+                const RgbTriple& c = newPalette->entries[i];
+                WriteQuad(table + 4 * i, c.red, c.green, c.blue);
+            }
+        } else if (s.entries == 256) {
+            WriteQuad(table + 4, 255, 255, 255);  // entry 0 stays black
         }
-    } else if (s.entries == 256) {
-        WriteQuad(table + 4, 255, 255, 255);  // entry 0 stays black
+        std::memset(table + tableBytes, 255, pixelBytes);
     }
-    std::memset(table + tableBytes, 255, pixelBytes);
-    UnlockBlock(dib);
 
     palette.reset();
     if (newKind == kKindPalette) {
@@ -129,29 +131,18 @@ int DibRaster::Create(PixelKind newKind, int newWidth, int newHeight, const Pale
 }
 
 int DibRaster::AttachDib(MemoryBlock handle) {
-    if (!handle) return SetError(kReasonUnusableBitmap);
-    auto* base = static_cast<uint8_t*>(LockBlock(handle));
-    if (!base) return SetError(kReasonUnusableBitmap);
+    BlockLock lock(handle);
+    const uint8_t* base = lock.Bytes();
     // The block comes from a caller: every header field is checked against its size.
-    auto refuse = [&] {
-        UnlockBlock(handle);
-        return SetError(kReasonUnusableBitmap);
-    };
-    uint64_t size = BlockSize(handle);
-    if (prefix + kDibHeaderSize > size) return refuse();
-    const uint8_t* h = base + prefix;
-    uint32_t headerSize = ReadLe32(h + 0);
-    auto dibWidth = static_cast<int32_t>(ReadLe32(h + 4));
-    auto dibHeight = static_cast<int32_t>(ReadLe32(h + 8));
-    int bitCount = ReadLe16(h + 14);
-    uint32_t compression = ReadLe32(h + 16);
-    auto ppm = static_cast<int32_t>(ReadLe32(h + 24));
-    uint64_t colorsUsed = ReadLe32(h + 32);
-
-    if (bitCount == 0 || bitCount > 32) return refuse();
+    auto refuse = [&] { return SetError(kReasonUnusableBitmap); };
+    size_t size = BlockSize(handle);
+    if (!base || prefix > size) return refuse();
+    std::optional<PackedDib> packed = ReadPackedDib({base + prefix, size - prefix});
+    if (!packed) return refuse();
+    const DibHeader& header = packed->header;
     PixelKind newKind;
     ChannelFormat newChannels;
-    switch (bitCount) {
+    switch (header.bitCount) {
         case 1:
             newKind = kKindBilevel;
             newChannels = kFormatOne;
@@ -171,17 +162,8 @@ int DibRaster::AttachDib(MemoryBlock handle) {
         default:
             return refuse();
     }
-    if (headerSize < kDibHeaderSize || compression != 0 || dibWidth <= 0 ||
-        dibWidth > INT16_MAX || dibHeight <= 0 || dibHeight > INT16_MAX)
-        return refuse();
-    // A palette bitmap that states no count has the full table for its depth.
-    if (bitCount <= 8 && colorsUsed == 0) colorsUsed = 1u << bitCount;
-    if (bitCount <= 8 && colorsUsed > 256) return refuse();
-    uint64_t newTableOffset = prefix + static_cast<uint64_t>(headerSize);
-    uint64_t newBitsOffset = newTableOffset + 4 * colorsUsed;
-    auto newStride = static_cast<uint64_t>(DibStride(bitCount, dibWidth));
-    if (newBitsOffset > size || newStride * dibHeight > size - newBitsOffset) return refuse();
-
+    const uint32_t colorsUsed = packed->tableEntries;
+    const size_t newTableOffset = prefix + header.size;
     const uint8_t* table = base + newTableOffset;
     std::unique_ptr<Palette> newPalette;
     if (newKind == kKindPalette) {
@@ -193,23 +175,22 @@ int DibRaster::AttachDib(MemoryBlock handle) {
         } else {
             newPalette.reset(new (std::nothrow) Palette(static_cast<int>(colorsUsed)));
             if (!newPalette) return refuse();
-            for (uint64_t i = 0; i < colorsUsed; ++i)
+            for (uint32_t i = 0; i < colorsUsed; ++i)
                 newPalette->entries[i] = {table[4 * i + 2], table[4 * i + 1], table[4 * i]};
         }
     }
-    UnlockBlock(handle);
 
     Free();
-    dib = handle;
+    dib.reset(handle);
     palette = std::move(newPalette);
     kind = newKind;
     channels = newChannels;
-    width = static_cast<int16_t>(dibWidth);
-    height = static_cast<int16_t>(dibHeight);
-    resolution = ResolutionFromPixelsPerMetre(ppm);
+    width = static_cast<int16_t>(header.width);
+    height = static_cast<int16_t>(header.height);
+    resolution = ResolutionFromPixelsPerMetre(header.xPixelsPerMetre);
     tableOffset = newTableOffset;
-    bitsOffset = newBitsOffset;
-    stride = newStride;
+    bitsOffset = prefix + packed->bitsOffset;
+    stride = static_cast<size_t>(header.Stride());
     return kImageOk;
 }
 
@@ -223,39 +204,25 @@ int DibRaster::CopyFrom(RasterImage& image) {
     return rc;
 }
 
-void DibRaster::Free() {
-    FreeBlock(dib);
-    dib = nullptr;
-}
+void DibRaster::Free() { dib.reset(); }
 
 uint8_t* DibRaster::LockBits() {
     if (!dib) return nullptr;
-    return static_cast<uint8_t*>(LockBlock(dib)) + bitsOffset;
+    return static_cast<uint8_t*>(LockBlock(dib.get())) + bitsOffset;
 }
 
 void DibRaster::UnlockBits() {
-    if (dib) UnlockBlock(dib);
+    if (dib) UnlockBlock(dib.get());
 }
 
-MemoryBlock DibRaster::DetachDib() {
-    MemoryBlock handle = dib;
-    dib = nullptr;
-    return handle;
-}
+MemoryBlock DibRaster::DetachDib() { return dib.release(); }
 
-uint8_t* DibRaster::RowsFor(const Rect& rect, ChannelFormat format) {
+bool DibRaster::RowsFit(const Rect& rect, ChannelFormat format) const {
     int storedBpp = kind == kKindBilevel ? 0 : BytesPerPixel(channels);
     int bpp = BytesPerPixel(Resolve(format));
-    bool inside = Covers(rect);
     // Rows are exchanged without conversion, so a wider format than stored cannot be served.
     bool formatFits = kind == kKindBilevel || (bpp > 0 && bpp <= storedBpp);
-    uint8_t* bits = LockBits();
-    if (!bits || !inside || !formatFits) {
-        if (bits) UnlockBits();
-        SetError(kReasonNotOffered);
-        return nullptr;
-    }
-    return bits + static_cast<size_t>(height - 1 - rect.y0) * stride;
+    return Covers(rect) && formatFits;
 }
 
 int DibRaster::GetRows(uint8_t* buffer, int bufferStride, const Rect& rect, ChannelFormat format,
@@ -272,8 +239,12 @@ int DibRaster::PutRows(const uint8_t* buffer, int bufferStride, const Rect& rect
 int DibRaster::MoveRows(uint8_t* buffer, int bufferStride, const Rect& rect, ChannelFormat format,
                         bool toBuffer) {
     if (rect.Empty()) return kImageOk;
-    uint8_t* row = RowsFor(rect, format);
-    if (!row) return kImageFailed;
+    StoredRows rows(*this);
+    if (!rows.Usable() || !RowsFit(rect, format)) {
+        SetError(kReasonNotOffered);
+        return kImageFailed;
+    }
+    uint8_t* row = rows.Row(rect.y0);
     int w = rect.Width();
     int bpp = BytesPerPixel(Resolve(format));
     bool swap = kind == kKindRgb && bpp == 3;
@@ -293,6 +264,5 @@ int DibRaster::MoveRows(uint8_t* buffer, int bufferStride, const Rect& rect, Cha
         else
             std::memcpy(to, from, static_cast<size_t>(w) * bpp);
     }
-    UnlockBits();
     return kImageOk;
 }

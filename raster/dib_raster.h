@@ -6,9 +6,6 @@
 #include "raster/dib_header.h"
 #include "raster/raster_image.h"
 
-// Stored bytes of a row of `width` pixels at `bitCount` bits, padded to a multiple of 4.
-inline int64_t DibStride(int bitCount, int64_t width) { return (bitCount * width + 31) / 32 * 4; }
-
 // A RasterImage stored as a packed device-independent bitmap in one movable memory block:
 // `prefix` reserved bytes, the 40-byte header, the colour table, then the rows bottom first.
 class DibRaster : public RasterImage {
@@ -24,6 +21,7 @@ public:
     int PutRows(const uint8_t* buffer, int stride, const Rect& rect, ChannelFormat format,
                 int flags) override;
 
+    // Takes over the block when it holds a usable bitmap; a refused block stays the caller's.
     virtual int AttachDib(MemoryBlock handle);
     // Becomes a copy of any image: its kind, size, palette, resolution and colour channels.
     // A failed copy frees what it created and returns the copy's code.
@@ -31,18 +29,18 @@ public:
     virtual void Free();
     virtual uint8_t* LockBits();
     virtual void UnlockBits();
+    // Hands the block over to the caller; the image is left without one.
     virtual MemoryBlock DetachDib();
 
-    MemoryBlock dib = nullptr;
+    UniqueBlock dib;
     size_t prefix = 0;
     size_t tableOffset = 0;
     size_t bitsOffset = 0;
     size_t stride = 0;
 
 private:
-    // Validates the rect and format of a row transfer; returns the stored row address of the
-    // buffer's first row or nullptr after recording the reason.
-    uint8_t* RowsFor(const Rect& rect, ChannelFormat format);
+    // Whether the rect lies inside and the format is one the stored rows serve unconverted.
+    bool RowsFit(const Rect& rect, ChannelFormat format) const;
     // Moves the rect's rows between a buffer and the stored rows, in the direction given.
     int MoveRows(uint8_t* buffer, int bufferStride, const Rect& rect, ChannelFormat format,
                  bool toBuffer);

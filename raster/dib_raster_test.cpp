@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -12,7 +13,13 @@
 namespace {
 
 const uint8_t* Header(const DibRaster& d) {
-    return static_cast<const uint8_t*>(LockBlock(d.dib)) + d.prefix;
+    return static_cast<const uint8_t*>(LockBlock(d.dib.get())) + d.prefix;
+}
+
+DibHeader ReadHeader(const uint8_t* p) {
+    std::optional<DibHeader> header = ReadDibHeader({p, kDibHeaderSize});
+    EXPECT_TRUE(header);
+    return header.value_or(DibHeader{});
 }
 
 // A packed bitmap in a block of the block API, as the codec and the window hand them over.
@@ -24,13 +31,11 @@ size_t DibBytes(int width, int height, int bitCount, int colorsUsed) {
 MemoryBlock MakeDib(int width, int height, int bitCount, int colorsUsed) {
     size_t size = DibBytes(width, height, bitCount, colorsUsed);
     auto* p = static_cast<uint8_t*>(AllocateBlock(size));
-    WriteLe32(p, 40);
-    WriteLe32(p + 4, width);
-    WriteLe32(p + 8, height);
-    WriteLe16(p + 12, 1);
-    WriteLe16(p + 14, static_cast<uint16_t>(bitCount));
-    WriteLe32(p + 24, 2952);
-    WriteLe32(p + 32, colorsUsed);
+    WriteDibHeader(p, {.width = width,
+                       .height = height,
+                       .bitCount = static_cast<uint16_t>(bitCount),
+                       .xPixelsPerMetre = 2952,
+                       .colorsUsed = static_cast<uint32_t>(colorsUsed)});
     for (int i = 0; i < colorsUsed && bitCount <= 8; ++i)
         std::memset(p + 40 + 4 * i, i, 3);
     return p;
@@ -49,17 +54,15 @@ TEST(DibRaster, CreateWritesHeaderTableAndWhitePixels) {
         ASSERT_EQ(d.Create(c.kind, 13, 5, &pal), kImageOk) << c.kind;
         int stride = (c.bits * 13 + 31) / 32 * 4;
         EXPECT_EQ(d.stride, static_cast<size_t>(stride));
-        EXPECT_EQ(BlockSize(d.dib), static_cast<size_t>(40 + 4 * c.entries + stride * 5));
+        EXPECT_EQ(BlockSize(d.dib.get()), static_cast<size_t>(40 + 4 * c.entries + stride * 5));
         const uint8_t* h = Header(d);
-        EXPECT_EQ(ReadLe32(h), 40u);
-        EXPECT_EQ(ReadLe32(h + 4), 13u);
-        EXPECT_EQ(ReadLe32(h + 8), 5u);
-        EXPECT_EQ(ReadLe16(h + 12), 1);
-        EXPECT_EQ(ReadLe16(h + 14), c.bits);
-        EXPECT_EQ(ReadLe32(h + 20), static_cast<uint32_t>(stride * 5));
-        EXPECT_EQ(ReadLe32(h + 24), 2952u);
-        EXPECT_EQ(ReadLe32(h + 28), 2952u);
-        EXPECT_EQ(ReadLe32(h + 32), static_cast<uint32_t>(c.entries));
+        EXPECT_EQ(ReadHeader(h), (DibHeader{.width = 13,
+                                            .height = 5,
+                                            .bitCount = static_cast<uint16_t>(c.bits),
+                                            .imageSize = static_cast<uint32_t>(stride * 5),
+                                            .xPixelsPerMetre = 2952,
+                                            .yPixelsPerMetre = 2952,
+                                            .colorsUsed = static_cast<uint32_t>(c.entries)}));
         EXPECT_EQ(d.channels, c.channels);
         EXPECT_EQ(d.LockBits(), h + 40 + 4 * c.entries);
         const uint8_t* bits = d.LockBits();
@@ -87,7 +90,7 @@ TEST(DibRaster, CreateHonoursPrefixAndFailsCleanly) {
     d.prefix = 16;
     ASSERT_EQ(d.Create(kKindGray, 2, 2, nullptr), kImageOk);
     EXPECT_EQ(d.tableOffset, 56u);
-    EXPECT_EQ(ReadLe32(static_cast<uint8_t*>(LockBlock(d.dib)) + 16), 40u);
+    EXPECT_EQ(ReadHeader(static_cast<uint8_t*>(LockBlock(d.dib.get())) + 16).size, 40u);
 
     SetBlockAllocationLimit(1000);
     EXPECT_EQ(d.Create(kKindRgb, 100, 100, nullptr), kImageNoMemory);
@@ -244,13 +247,13 @@ TEST(DibRaster, AttachRefusesUnusableBitmaps) {
         int bits = c.bits == 0 || c.bits > 32 ? 8 : c.bits;
         int colors = c.colors > 256 ? 256 : c.colors;
         MemoryBlock b = MakeDib(w, h, bits, colors);
-        auto* p = static_cast<uint8_t*>(b);
-        WriteLe32(p, c.headerSize);
-        WriteLe32(p + 4, c.width);
-        WriteLe32(p + 8, c.height);
-        WriteLe16(p + 14, c.bits);
-        WriteLe32(p + 16, c.compression);
-        WriteLe32(p + 32, c.colors);
+        WriteDibHeader(static_cast<uint8_t*>(b), {.size = static_cast<uint32_t>(c.headerSize),
+                                                  .width = c.width,
+                                                  .height = c.height,
+                                                  .bitCount = static_cast<uint16_t>(c.bits),
+                                                  .compression = c.compression,
+                                                  .xPixelsPerMetre = 2952,
+                                                  .colorsUsed = static_cast<uint32_t>(c.colors)});
         if (c.shrink) {
             b = ResizeBlock(b, DibBytes(w, h, bits, colors) - c.shrink);
         }
@@ -278,7 +281,8 @@ TEST(DibRaster, ResolutionIsRoundedFromPixelsPerMetre) {
     struct Case { int32_t ppm; int dpi; };
     for (Case c : {Case{2952, 75}, {3780, 96}, {11811, 300}, {2835, 72}, {0, 75}, {-5, 75}}) {
         MemoryBlock b = MakeDib(2, 2, 24, 0);
-        WriteLe32(static_cast<uint8_t*>(b) + 24, static_cast<uint32_t>(c.ppm));
+        WriteDibHeader(static_cast<uint8_t*>(b),
+                       {.width = 2, .height = 2, .xPixelsPerMetre = c.ppm});
         DibRaster d;
         ASSERT_EQ(d.AttachDib(b), kImageOk);
         EXPECT_EQ(d.resolution, c.dpi) << c.ppm;
@@ -295,7 +299,7 @@ TEST(DibRaster, DetachHandsOverTheBlock) {
         EXPECT_EQ(d.LockBits(), nullptr);
     }
     // Still ours after the image is gone, and an application releases it with free().
-    EXPECT_EQ(ReadLe32(static_cast<uint8_t*>(handle)), 40u);
+    EXPECT_EQ(ReadHeader(static_cast<uint8_t*>(handle)).size, 40u);
     std::free(handle);
 }
 
@@ -312,8 +316,10 @@ TEST(DibRaster, CopyAndCloneDuplicateTheBlock) {
     auto* copy = dynamic_cast<DibRaster*>(clone.get());
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy->dib, d.dib);
-    ASSERT_EQ(BlockSize(copy->dib), BlockSize(d.dib));
-    EXPECT_EQ(std::memcmp(LockBlock(copy->dib), LockBlock(d.dib), BlockSize(d.dib)), 0);
+    ASSERT_EQ(BlockSize(copy->dib.get()), BlockSize(d.dib.get()));
+    EXPECT_EQ(std::memcmp(BlockLock(copy->dib).Address(), BlockLock(d.dib).Address(),
+                          BlockSize(d.dib.get())),
+              0);
     EXPECT_EQ(copy->prefix, 8u);
     EXPECT_EQ(copy->bitsOffset, d.bitsOffset);
     EXPECT_EQ(copy->stride, d.stride);

@@ -1,11 +1,13 @@
 #include "raster/scratch_buffer.h"
 
+#include <utility>
+
 uint8_t* ScratchBuffer::Reserve(size_t bytes) {
-    if (block_ && bytes <= size_) return static_cast<uint8_t*>(LockBlock(block_));
-    MemoryBlock grown = AllocateBlock(bytes);
+    if (block_ && bytes <= size_) return lock_->Bytes();
+    UniqueBlock grown(AllocateBlock(bytes));
     if (!grown) return nullptr;
-    FreeBlock(block_);
-    block_ = grown;
+    lock_.reset();
+    block_ = std::move(grown);
     size_ = bytes;
-    return static_cast<uint8_t*>(LockBlock(block_));
+    return lock_.emplace(block_).Bytes();
 }

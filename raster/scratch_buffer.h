@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "platform/memory_block.h"
 
@@ -11,13 +12,14 @@ public:
     ScratchBuffer() = default;
     ScratchBuffer(const ScratchBuffer&) = delete;
     ScratchBuffer& operator=(const ScratchBuffer&) = delete;
-    ~ScratchBuffer() { FreeBlock(block_); }
 
     // Returns an area of at least `bytes` bytes, or nullptr when it cannot grow (the old area
     // is kept). A new area starts zero-filled; a reused one keeps its old contents.
     uint8_t* Reserve(size_t bytes);
 
 private:
-    MemoryBlock block_ = nullptr;
+    // The area stays locked while it is the buffer's; the lock goes before the block.
+    UniqueBlock block_;
+    std::optional<BlockLock> lock_;
     size_t size_ = 0;
 };

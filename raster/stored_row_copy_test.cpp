@@ -13,8 +13,8 @@ namespace {
 
 // The whole block: header, colour table, rows and their padding.
 Bytes Block(const DibRaster& d) {
-    const auto* p = static_cast<const uint8_t*>(LockBlock(d.dib));
-    return Bytes(p, p + BlockSize(d.dib));
+    const auto* p = static_cast<const uint8_t*>(LockBlock(d.dib.get()));
+    return Bytes(p, p + BlockSize(d.dib.get()));
 }
 
 DibRaster Filled(PixelKind kind, int w, int h, const Palette* pal) {

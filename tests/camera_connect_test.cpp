@@ -5,14 +5,21 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <iomanip>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/name_list.h"
 #include "platform/pseudo_terminal.h"
+#include "platform/scoped_temp_dir.h"
 #include "tests/camera_session.h"
+#include "tools/camsim/camera_protocol.h"
+#include "tools/camsim/sim_options.h"
 
 namespace {
 
@@ -53,6 +60,42 @@ private:
     std::thread thread_;
 };
 
+// A simulated camera that this process plays on a pseudo-terminal of its own: no other
+// program has its line open, as none has a USB adapter with a camera behind it.
+class CameraInThisProcess {
+public:
+    explicit CameraInThisProcess(std::vector<std::string> args) {
+        args.insert(args.begin(), "camsim");
+        args.push_back("--no-pace");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        if (ParseSimOptions(int(argv.size()), argv.data(), &options_) >= 0 || line_.Open() != 0)
+            return;
+        line_.SetPacing(options_.pacing);
+        protocol_.emplace(options_.content, options_.faults, line_, log_, options_.trailer);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                pollfd p{line_.Descriptor(), POLLIN, 0};
+                if (poll(&p, 1, 20) > 0 && !protocol_->ServeArrived()) return;
+            }
+        });
+    }
+    ~CameraInThisProcess() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    bool Playing() const { return thread_.joinable(); }
+    const std::string& DevicePath() const { return line_.DevicePath(); }
+
+private:
+    SimOptions options_;
+    SimLine line_;
+    EventLog log_{nullptr};
+    std::optional<CameraProtocol> protocol_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 void SetPort(int port, const std::string& device) {
     setenv(("DORVELT_COM" + std::to_string(port)).c_str(), device.c_str(), 1);
 }
@@ -89,6 +132,46 @@ TEST(CameraConnectTest, AutoDetectPassesLinesWithoutACameraAndStopsAtTheCamera) 
     camera.Stop();
     EXPECT_EQ(AcceptedCommands(camera), (std::vector<std::string>{"SU", "DS 02", "DO", "QR"}));
     for (PseudoTerminal* pty : {&silent, &other, &spare}) ClosePseudoTerminal(pty);
+}
+
+// After COM1 to COM4 the search goes through the USB serial adapters in number order,
+// leaving alone one whose UUCP lock file names a live process: that line is never opened.
+TEST(CameraConnectTest, AutoDetectFindsTheCameraOnAUsbAdapterAndSkipsALockedOne) {
+    for (int port = 1; port <= 4; ++port) SetPort(port, "/nonexistent/ttyS" + std::to_string(port));
+    PseudoTerminal locked;
+    ASSERT_EQ(OpenPseudoTerminal(&locked), 0);
+    CameraInThisProcess camera({"--pictures", "0"});
+    ASSERT_TRUE(camera.Playing());
+    ScopedTempDir devices, locks;
+    const std::string first = devices.Path("ttyUSB0"), second = devices.Path("ttyUSB1");
+    ASSERT_EQ(symlink(locked.slavePath.c_str(), first.c_str()), 0);
+    ASSERT_EQ(symlink(camera.DevicePath().c_str(), second.c_str()), 0);
+    struct Case { const char* what; bool lockFile; std::vector<std::string> usbTried; };
+    const Case cases[] = {
+        {"locked", true, {second}},
+        {"free", false, {first, second}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The lock file's usual form: the owner's process id as ten characters and a newline.
+        const std::string lockFile = locks.Path("LCK..ttyUSB0");
+        if (c.lockFile)
+            std::ofstream(lockFile) << std::setw(10) << getpid() << '\n';
+        else
+            std::remove(lockFile.c_str());
+        OtherDevice other(locked, true);
+        CameraPhotoSource source;
+        source.SetSearchPlaces({.deviceFolder = devices.Dir(), .lockFolders = {locks.Dir()}});
+        EXPECT_EQ(ConnectOn(&source, 0), kSourceOk);
+        EXPECT_EQ(source.ConnectedDevice(), second);
+        std::vector<std::string> tried = {"/nonexistent/ttyS1", "/nonexistent/ttyS2",
+                                          "/nonexistent/ttyS3", "/nonexistent/ttyS4"};
+        tried.insert(tried.end(), c.usbTried.begin(), c.usbTried.end());
+        EXPECT_EQ(source.TriedDevices(), tried);
+        EXPECT_EQ(other.Heard().empty(), c.lockFile);
+        EXPECT_EQ(source.Disconnect(), kSourceOk);
+    }
+    ClosePseudoTerminal(&locked);
 }
 
 TEST(CameraConnectTest, FixedPortWithoutACameraFailsAndClosesThePort) {

@@ -35,9 +35,9 @@ std::vector<uint8_t> ExpectedThumbnail(const SimPicture& p, bool readySamples) {
         ToneMapReadyThumbnail(rgb.data(), rgb.size());
         return rgb;
     }
-    UniqueBlock ycc = BlockOf(p.thumbnailYcc);
+    UniqueBlock ycc = MakeBlock(p.thumbnailYcc);
     UniqueBlock rgb(ThumbnailYccToRgb(ycc.get()));
-    return BytesOf(rgb.get());
+    return BlockBytes(rgb.get());
 }
 
 RgbPicture PillowPicture(const TempDir& dir, const std::string& name,

@@ -17,7 +17,6 @@
 #include "codec/picture_codec.h"
 #include "codec/test_support.h"
 #include "codec/tone_tables.h"
-#include "common/byte_order.h"
 #include "docfile/test_peers.h"
 #include "platform/scoped_config_home.h"
 #include "platform/scoped_temp_dir.h"
@@ -36,18 +35,6 @@ namespace {
 const std::string kNotResponding =
     "Camera not responding.  Please make sure that it is powered on, set in play mode, "
     "connected to the computer and try again.";
-
-// A packed bitmap block saved as a BMP file.
-void SaveBmpOfDib(MemoryBlock dib, const std::string& path) {
-    std::vector<uint8_t> bytes = BlockBytes(dib);
-    std::vector<uint8_t> file(14 + bytes.size());
-    file[0] = 'B';
-    file[1] = 'M';
-    WriteLe32(&file[2], static_cast<uint32_t>(file.size()));
-    WriteLe32(&file[10], 54);
-    std::copy(bytes.begin(), bytes.end(), file.begin() + 14);
-    WriteBytes(path, file);
-}
 
 std::string FileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -383,7 +370,7 @@ TEST_F(DorveltTest, ConvertReadsCameraFilesAndOtherPictures) {
     UniqueBlock data = MakeBlock(cam);
     UniqueBlock dib(DecodeCamPicture(data.get()));
     ASSERT_NE(dib, nullptr);
-    SaveBmpOfDib(dib.get(), work_.Path("decoded.bmp"));
+    ASSERT_TRUE(WritePackedDibAsBmp(work_.Path("decoded.bmp"), BlockBytes(dib.get())));
     const RgbPicture decoded = ReadPicture(work_.Path("decoded.bmp"));
     EXPECT_TRUE(ReadPicture(out_ + "/mm3.bmp").rgb == decoded.rgb);
     EXPECT_TRUE(ReadPicture(out_ + "/ii3.bmp").rgb == decoded.rgb);

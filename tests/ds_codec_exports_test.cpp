@@ -37,17 +37,16 @@ protected:
         return block;
     }
     // The same bytes in a block of this process's own, for its own codec.
-    static MemoryBlock Ours(const std::vector<uint8_t>& bytes) {
-        MemoryBlock block = AllocateBlock(bytes.size());
-        std::memcpy(block, bytes.data(), bytes.size());
+    static UniqueBlock Ours(const std::vector<uint8_t>& bytes) {
+        UniqueBlock block(AllocateBlock(bytes.size()));
+        std::memcpy(BlockLock(block).Address(), bytes.data(), bytes.size());
         return block;
     }
     // The bytes of a block from this process's own codec, for comparison.
-    static std::vector<uint8_t> Expected(MemoryBlock block) {
-        const auto* p = static_cast<const uint8_t*>(block);
-        std::vector<uint8_t> bytes(p, p + BlockSize(block));
-        FreeBlock(block);
-        return bytes;
+    static std::vector<uint8_t> Expected(const UniqueBlock& block) {
+        BlockLock lock(block);
+        const uint8_t* p = lock.Bytes();
+        return std::vector<uint8_t>(p, p + BlockSize(block.get()));
     }
 
     Decode decode_ = nullptr;
@@ -61,14 +60,13 @@ TEST_F(DsCodecExportsTest, GetCodeBmpMDecodesAnApplicationsBlock) {
     void* in = Malloced(picture);
     void* dib = decode_(in, nullptr);
     ASSERT_NE(dib, nullptr);
-    MemoryBlock ours = Ours(picture);
-    std::vector<uint8_t> expected = Expected(DecodeCamPicture(ours));
+    UniqueBlock ours = Ours(picture);
+    std::vector<uint8_t> expected = Expected(DecodeCamPicture(ours.get()));
     ASSERT_EQ(expected.size(), 230440u);
     EXPECT_EQ(std::memcmp(dib, expected.data(), expected.size()), 0);
     EXPECT_EQ(std::memcmp(in, picture.data(), picture.size()), 0);
     std::free(dib);
     std::free(in);
-    FreeBlock(ours);
 
     // Memory that no allocator handed out, as a static record, is read by its header alone.
     static uint8_t record[70000];
@@ -89,13 +87,12 @@ TEST_F(DsCodecExportsTest, ConvertThumbnailRGBToDIBConvertsAnApplicationsBlock) 
     void* in = Malloced(rgb);
     void* dib = convert_(in);
     ASSERT_NE(dib, nullptr);
-    MemoryBlock ours = Ours(rgb);
-    std::vector<uint8_t> expected = Expected(ThumbnailRgbToDib(ours));
+    UniqueBlock ours = Ours(rgb);
+    std::vector<uint8_t> expected = Expected(ThumbnailRgbToDib(ours.get()));
     ASSERT_EQ(expected.size(), 5656u);
     EXPECT_EQ(std::memcmp(dib, expected.data(), expected.size()), 0);
     std::free(dib);
     std::free(in);
-    FreeBlock(ours);
 
     static uint8_t record[kThumbnailRgbBytes];
     std::memcpy(record, rgb.data(), rgb.size());

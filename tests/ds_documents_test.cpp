@@ -23,9 +23,9 @@ namespace {
 using Factory = NPXDocumentFile* (*)();
 
 NPXMemoryFile MemoryFileOf(const std::vector<uint8_t>& bytes) {
-    MemoryBlock block = AllocateBlock(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), static_cast<uint8_t*>(LockBlock(block)));
-    return NPXMemoryFile(block, static_cast<uint32_t>(bytes.size()));
+    UniqueBlock block(AllocateBlock(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), BlockLock(block).Bytes());
+    return NPXMemoryFile(block.release(), static_cast<uint32_t>(bytes.size()));
 }
 
 // A small BMP and TIFF from Pillow and a small JPEG from cjpeg.

@@ -2,20 +2,22 @@
 // a window side that chooses photos of the camera simulator or of a folder and loads them.
 // Notifications go to the recording source manager, whose log the test reads.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "common/byte_order.h"
 #include "docfile/test_peers.h"
 #include "platform/scoped_config_home.h"
 #include "platform/scoped_temp_dir.h"
+#include "raster/dib_header.h"
 #include "tests/camsim_process.h"
 #include "tests/loaded_source.h"
 
@@ -39,20 +41,6 @@ int CountOf(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
-}
-
-// A packed bitmap saved as a BMP file, so that Pillow reads what the application received.
-void SaveDib(const std::vector<uint8_t>& dib, const std::string& path) {
-    std::vector<uint8_t> file(14 + dib.size());
-    file[0] = 'B';
-    file[1] = 'M';
-    WriteLe32(&file[2], static_cast<uint32_t>(14 + dib.size()));
-    const uint32_t colours = ReadLe32(&dib[32]);
-    const uint16_t bits = ReadLe16(&dib[14]);
-    const uint32_t table = (colours ? colours : bits <= 8 ? 1u << bits : 0) * 4;
-    WriteLe32(&file[10], 14 + 40 + table);
-    std::copy(dib.begin(), dib.end(), file.begin() + 14);
-    WriteBytes(path, file);
 }
 
 class DsTransferTest : public ::testing::Test {
@@ -126,10 +114,11 @@ protected:
         if (!bitmap) return {};
         TW_IMAGEINFO info{};
         EXPECT_EQ(Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
-        // The header says how much the application may read.
+        // The header says how much the application may read, within what the allocator holds.
         const auto* p = static_cast<const uint8_t*>(bitmap);
-        const size_t size = 40 + ReadLe32(p + 20);
-        std::vector<uint8_t> bytes(p, p + size);
+        std::optional<PackedDib> dib = ReadPackedDib({p, malloc_usable_size(bitmap)});
+        EXPECT_TRUE(dib);
+        std::vector<uint8_t> bytes(p, p + (dib ? dib->size : 0));
         std::free(bitmap);
         return bytes;
     }
@@ -140,8 +129,7 @@ protected:
     }
     RgbPicture ReadDib(const std::vector<uint8_t>& dib, const std::string& name) {
         RgbPicture picture;
-        if (dib.size() < 40) return picture;
-        SaveDib(dib, dir_.Path(name));
+        if (!WritePackedDibAsBmp(dir_.Path(name), dib)) return picture;
         EXPECT_TRUE(PillowRead(dir_.Path(name), &picture));
         return picture;
     }

@@ -24,9 +24,8 @@ inline SourceResult FetchData(CameraLink& link, std::vector<uint8_t>* data,
     if (handedOut) *handedOut = block != nullptr;
     data->clear();
     if (block) {
-        const auto* bytes = static_cast<const uint8_t*>(LockBlock(block.get()));
-        data->assign(bytes, bytes + BlockSize(block.get()));
-        UnlockBlock(block.get());
+        BlockLock bytes(block);
+        data->assign(bytes.Bytes(), bytes.Bytes() + BlockSize(block.get()));
     }
     return r;
 }

@@ -4,26 +4,14 @@
 #include <vector>
 
 #include "codec/picture_codec.h"
+#include "codec/test_support.h"
 #include "platform/memory_block.h"
-
-inline UniqueBlock BlockOf(const std::vector<uint8_t>& bytes) {
-    UniqueBlock block(AllocateBlock(bytes.size(), false));
-    if (!bytes.empty()) std::memcpy(LockBlock(block.get()), bytes.data(), bytes.size());
-    return block;
-}
-
-inline std::vector<uint8_t> BytesOf(MemoryBlock block) {
-    const auto* p = static_cast<const uint8_t*>(LockBlock(block));
-    std::vector<uint8_t> bytes(p, p + BlockSize(block));
-    UnlockBlock(block);
-    return bytes;
-}
 
 // The decoder's bitmap of CAM data as red, green, blue rows, top row first.
 inline std::vector<uint8_t> DecodedRgb(const std::vector<uint8_t>& cam) {
-    UniqueBlock data = BlockOf(cam);
-    UniqueBlock dib(DecodeCamPicture(data.get()));
-    std::vector<uint8_t> bytes = BytesOf(dib.get());
+    UniqueBlock data = MakeBlock(cam);
+    UniqueBlock dib = DecodeCamPicture(data.get());
+    std::vector<uint8_t> bytes = BlockBytes(dib.get());
     const int width = 320, height = 240, header = 40;
     std::vector<uint8_t> rgb(size_t(width) * height * 3);
     for (int y = 0; y < height; ++y)

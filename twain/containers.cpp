@@ -18,15 +18,18 @@ bool IsSigned(TW_UINT16 itemType) {
     return itemType == TWTY_INT8 || itemType == TWTY_INT16 || itemType == TWTY_INT32;
 }
 
-// Allocates the block of a container of `size` bytes and starts it with ItemType.
-uint8_t* NewContainer(TW_CAPABILITY& cap, TW_UINT16 conType, TW_UINT16 itemType, size_t size) {
-    MemoryBlock block = AllocateBlock(size);
-    if (!block) return nullptr;
+// The block of a container of `size` bytes, started with ItemType.
+UniqueBlock NewContainer(TW_UINT16 itemType, size_t size) {
+    UniqueBlock block(AllocateBlock(size));
+    if (block) WriteLe16(BlockLock(block).Bytes(), itemType);
+    return block;
+}
+
+// The filled container goes to the application, which releases it with free().
+bool HandOver(TW_CAPABILITY& cap, TW_UINT16 conType, UniqueBlock block) {
     cap.ConType = conType;
-    cap.hContainer = block;
-    auto* p = static_cast<uint8_t*>(LockBlock(block));
-    WriteLe16(p, itemType);
-    return p;
+    cap.hContainer = block.release();
+    return true;
 }
 
 void WriteItems(uint8_t* p, TW_UINT16 itemType, std::span<const TW_UINT16> items) {
@@ -78,33 +81,40 @@ TW_UINT32 Fix32Item(TW_FIX32 value) {
 }
 
 bool BuildOneValue(TW_CAPABILITY& cap, TW_UINT16 itemType, TW_UINT32 value) {
-    uint8_t* p = NewContainer(cap, TWON_ONEVALUE, itemType, sizeof(TW_ONEVALUE));
-    if (!p) return false;
-    WriteLe32(p + kOneValueItemOffset, WidenItem(itemType, value));
-    return true;
+    UniqueBlock block = NewContainer(itemType, sizeof(TW_ONEVALUE));
+    if (!block) return false;
+    WriteLe32(BlockLock(block).Bytes() + kOneValueItemOffset, WidenItem(itemType, value));
+    return HandOver(cap, TWON_ONEVALUE, std::move(block));
 }
 
 bool BuildEnumeration(TW_CAPABILITY& cap, const EnumeratedCapability& values) {
     auto count = static_cast<TW_UINT32>(values.items.size());
     // The record's one-byte ItemList placeholder stays counted, as applications expect.
     size_t size = ItemSize(values.itemType) * size_t{count} + kEnumerationItemOffset + 1;
-    uint8_t* p = NewContainer(cap, TWON_ENUMERATION, values.itemType, size);
-    if (!p) return false;
-    WriteLe32(p + offsetof(TW_ENUMERATION, NumItems), count);
-    WriteLe32(p + offsetof(TW_ENUMERATION, CurrentIndex), values.currentIndex);
-    WriteLe32(p + offsetof(TW_ENUMERATION, DefaultIndex), values.defaultIndex);
-    WriteItems(p + kEnumerationItemOffset, values.itemType, values.items);
-    return true;
+    UniqueBlock block = NewContainer(values.itemType, size);
+    if (!block) return false;
+    {
+        BlockLock lock(block);
+        uint8_t* p = lock.Bytes();
+        WriteLe32(p + offsetof(TW_ENUMERATION, NumItems), count);
+        WriteLe32(p + offsetof(TW_ENUMERATION, CurrentIndex), values.currentIndex);
+        WriteLe32(p + offsetof(TW_ENUMERATION, DefaultIndex), values.defaultIndex);
+        WriteItems(p + kEnumerationItemOffset, values.itemType, values.items);
+    }
+    return HandOver(cap, TWON_ENUMERATION, std::move(block));
 }
 
 bool BuildArray(TW_CAPABILITY& cap, TW_UINT16 itemType, std::span<const TW_UINT16> items) {
     auto count = static_cast<TW_UINT32>(items.size());
     size_t size = ItemSize(itemType) * size_t{count} + kArrayItemOffset + 1;
-    uint8_t* p = NewContainer(cap, TWON_ARRAY, itemType, size);
-    if (!p) return false;
-    WriteLe32(p + offsetof(TW_ARRAY, NumItems), count);
-    WriteItems(p + kArrayItemOffset, itemType, items);
-    return true;
+    UniqueBlock block = NewContainer(itemType, size);
+    if (!block) return false;
+    {
+        BlockLock lock(block);
+        WriteLe32(lock.Bytes() + offsetof(TW_ARRAY, NumItems), count);
+        WriteItems(lock.Bytes() + kArrayItemOffset, itemType, items);
+    }
+    return HandOver(cap, TWON_ARRAY, std::move(block));
 }
 
 std::optional<TW_UINT32> ReadSingleValue(TW_HANDLE container) {
@@ -112,19 +122,20 @@ std::optional<TW_UINT32> ReadSingleValue(TW_HANDLE container) {
     // An application's block has no size to ask for: only the ItemType and as much of the item
     // as a value needs are read (a frame's first four bytes are its Left edge, and only the low
     // bits are ever compared).
-    auto* p = static_cast<const uint8_t*>(LockBlock(container));
+    BlockLock lock(container);
+    const uint8_t* p = lock.Bytes();
     TW_UINT16 itemType = ReadLe16(p);
     TW_UINT32 size = std::min<TW_UINT32>(ItemSize(itemType), 4);
     const uint8_t* item = p + sizeof(TW_UINT16);
     TW_UINT32 value = 0;
     for (TW_UINT32 i = 0; i < size; ++i) value |= TW_UINT32{item[i]} << 8 * i;
-    UnlockBlock(container);
     return WidenItem(itemType, value);
 }
 
 std::optional<TW_UINT16> ReadEnumeratedCurrent(TW_HANDLE container) {
     if (!container) return std::nullopt;
-    auto* p = static_cast<const uint8_t*>(LockBlock(container));
+    BlockLock lock(container);
+    const uint8_t* p = lock.Bytes();
     TW_UINT16 itemType = ReadLe16(p + offsetof(TW_ENUMERATION, ItemType));
     TW_UINT32 count = ReadLe32(p + offsetof(TW_ENUMERATION, NumItems));
     TW_UINT32 index = ReadLe32(p + offsetof(TW_ENUMERATION, CurrentIndex));
@@ -133,6 +144,5 @@ std::optional<TW_UINT16> ReadEnumeratedCurrent(TW_HANDLE container) {
     // rather than believed.
     if (itemType == TWTY_UINT16 && count <= kMaxContainerItems && index < count)
         item = ReadLe16(p + kEnumerationItemOffset + size_t{index} * sizeof(TW_UINT16));
-    UnlockBlock(container);
     return item;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "docfile/disk_file.h"
@@ -137,16 +138,15 @@ TW_UINT16 ImageTransfer::Native(TW_HANDLE& bitmap, TW_UINT16& conditionCode) {
     // The picture is a packed bitmap already: the application gets a copy of its bytes, from
     // the header to the last row.
     const size_t end = image_.bitsOffset + image_.stride * static_cast<size_t>(image_.height);
-    if (end > BlockSize(image_.dib) || end <= image_.prefix) {
+    if (end > BlockSize(image_.dib.get()) || end <= image_.prefix) {
         return Refuse(TWCC_LOWMEMORY, conditionCode);
     }
-    MemoryBlock copy = AllocateBlock(end - image_.prefix, false);
+    UniqueBlock copy(AllocateBlock(end - image_.prefix, false));
     if (!copy) return Refuse(TWCC_LOWMEMORY, conditionCode);
-    std::memcpy(LockBlock(copy), static_cast<const uint8_t*>(LockBlock(image_.dib)) + image_.prefix,
+    std::memcpy(BlockLock(copy).Address(), BlockLock(image_.dib).Bytes() + image_.prefix,
                 end - image_.prefix);
-    UnlockBlock(image_.dib);
-    UnlockBlock(copy);
-    bitmap = copy;
+    // The application releases the bitmap with free().
+    bitmap = copy.release();
     return TWRC_XFERDONE;
 }
 
@@ -167,7 +167,7 @@ TW_UINT16 ImageTransfer::Memory(TW_IMAGEMEMXFER& strip, TW_UINT16& conditionCode
     strip.YOffset = rowsDelivered_;
 
     uint8_t* buffer = nullptr;
-    bool lockedHandle = false;
+    std::optional<BlockLock> lock;
     if (strip.Memory.Flags & TWMF_APPOWNS) {
         if (strip.Memory.Length < bytesPerRow) {
             rowsDelivered_ = 0;
@@ -175,8 +175,9 @@ TW_UINT16 ImageTransfer::Memory(TW_IMAGEMEMXFER& strip, TW_UINT16& conditionCode
         }
         strip.Rows = std::min(strip.Memory.Length / bytesPerRow, rowsLeft);
         if (strip.Memory.Flags & TWMF_HANDLE) {
-            buffer = static_cast<uint8_t*>(LockBlock(strip.Memory.TheMem));
-            lockedHandle = buffer != nullptr;
+            // The record is packed: its handle is read out before it is locked.
+            const MemoryBlock handle = strip.Memory.TheMem;
+            buffer = lock.emplace(handle).Bytes();
         } else {
             buffer = static_cast<uint8_t*>(strip.Memory.TheMem);
         }
@@ -198,15 +199,14 @@ TW_UINT16 ImageTransfer::Memory(TW_IMAGEMEMXFER& strip, TW_UINT16& conditionCode
             return Refuse(TWCC_LOWMEMORY, conditionCode);
         }
         strip.Memory.TheMem = strip_.get();
-        buffer = static_cast<uint8_t*>(LockBlock(strip_.get()));
+        buffer = lock.emplace(strip_).Bytes();
     }
     strip.BytesWritten = bytesPerRow * strip.Rows;
 
     const Rect rows{0, static_cast<int16_t>(rowsDelivered_), image_.width,
                     static_cast<int16_t>(rowsDelivered_ + strip.Rows)};
     image_.GetRect(buffer, static_cast<int>(bytesPerRow), rows, kFormatOwn, 1);
-    if (lockedHandle) UnlockBlock(strip.Memory.TheMem);
-    if (strip_) UnlockBlock(strip_.get());
+    lock.reset();
 
     rowsDelivered_ += strip.Rows;
     if (rowsDelivered_ == template_.rows) {

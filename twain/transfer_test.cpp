@@ -59,7 +59,7 @@ protected:
     static std::vector<uint8_t> DibOf(DibRaster& image) {
         DibRaster copy;
         EXPECT_EQ(copy.CopyFrom(image), 0);
-        return BlockBytes(copy.dib);
+        return BlockBytes(copy.dib.get());
     }
 
     std::vector<std::unique_ptr<DibRaster>> pictures_;

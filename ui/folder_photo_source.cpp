@@ -166,13 +166,14 @@ SourceResult FolderPhotoSource::AddPicture(int32_t, NPXFile& data) {
     UniqueBlock block(AllocateBlock(size, false));
     if (!block) return kSourceNoMemory;
     const int32_t count = static_cast<int32_t>(size);
-    const bool read = data.Open(modeRead) && data.Read(LockBlock(block.get()), count) == count;
+    BlockLock bytes(block);
+    const bool read = data.Open(modeRead) && data.Read(bytes.Address(), count) == count;
     data.Close();
     if (!read) {
         lastError_ = ErrorOr(TakeFileError(), EIO);
         return kSourceSystemError;
     }
-    if (WriteFile(file.Descriptor(), LockBlock(block.get()), size) != count) {
+    if (WriteFile(file.Descriptor(), bytes.Address(), size) != count) {
         lastError_ = ErrorOr(TakeFileError(), ENOSPC);
         return kSourceSystemError;
     }

@@ -41,6 +41,19 @@ std::string CameraProtocol::CommandText() const {
     return text;
 }
 
+bool CameraProtocol::ServeArrived() {
+    uint8_t buffer[4096];
+    long n = line_.Receive(buffer, sizeof buffer);
+    if (n <= 0) return n == 0;
+    // A camera hears nothing valid from a host at another speed.
+    if (unsigned host = line_.HostBaud(); host != line_.Baud()) {
+        log_.Note("unseen %ld bytes: host at %u, camera at %u baud", n, host, line_.Baud());
+        return true;
+    }
+    for (long i = 0; i < n; ++i) OnByte(buffer[i]);
+    return true;
+}
+
 void CameraProtocol::OnByte(uint8_t byte) {
     switch (state_) {
         case State::kIdle:

@@ -22,6 +22,8 @@ public:
           random_(static_cast<std::mt19937::result_type>(faults.randomSeed)) {}
 
     void OnByte(uint8_t byte);
+    // Plays what the host has sent so far, without waiting; false when the line has failed.
+    bool ServeArrived();
 
 private:
     enum class State { kIdle, kCommand, kAwaitAccept, kAwaitStart, kSending };

@@ -85,19 +85,10 @@ int main(int argc, char** argv) {
         // Once told to stop, what the host already sent is still taken in.
         if (ppoll(&p, 1, nullptr, &waiting) < 0 && errno != EINTR) break;
         last = gStop != 0;
-        uint8_t buffer[4096];
-        long n = line.Receive(buffer, sizeof buffer);
-        if (n < 0) {
+        if (!protocol.ServeArrived()) {
             status = 1;
             break;
         }
-        if (n == 0) continue;
-        // A camera hears nothing valid from a host at another speed.
-        if (unsigned host = line.HostBaud(); host != line.Baud()) {
-            log.Note("unseen %ld bytes: host at %u, camera at %u baud", n, host, line.Baud());
-            continue;
-        }
-        for (long i = 0; i < n; ++i) protocol.OnByte(buffer[i]);
     }
     log.Note("stopped");
     if (!options.linkPath.empty()) unlink(options.linkPath.c_str());

@@ -215,6 +215,7 @@ int ParseSimOptions(int argc, char** argv, SimOptions* o) {
     };
     Holdings holdings;
     CameraContent& content = o->content;
+    optind = 0;  // a fresh scan each time, for a test that makes more than one camera
     for (int c; (c = getopt_long(argc, argv, "", kLong, nullptr)) != -1;) {
         unsigned long n = 0;
         bool ok = true;

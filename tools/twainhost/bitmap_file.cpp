@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "common/byte_order.h"
+#include "raster/dib_header.h"
 
 namespace {
-
-constexpr size_t kFileHeader = 14;
-constexpr size_t kInfoHeader = 40;
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -17,25 +14,12 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     return std::fclose(file) == 0 && written;
 }
 
-std::vector<uint8_t> FileHeader(size_t total, size_t bitsOffset) {
-    std::vector<uint8_t> header(kFileHeader);
-    header[0] = 'B';
-    header[1] = 'M';
-    WriteLe32(&header[2], static_cast<uint32_t>(total));
-    WriteLe32(&header[10], static_cast<uint32_t>(bitsOffset));
-    return header;
-}
-
 }  // namespace
 
 bool WritePackedBitmap(const std::string& path, const uint8_t* dib, size_t size) {
-    if (!dib || size < kInfoHeader) return false;
-    const uint16_t bits = ReadLe16(dib + 14);
-    const uint32_t used = ReadLe32(dib + 32);
-    const size_t table = (used ? used : bits <= 8 ? 1u << bits : 0) * size_t{4};
-    std::vector<uint8_t> file = FileHeader(kFileHeader + size, kFileHeader + kInfoHeader + table);
-    file.insert(file.end(), dib, dib + size);
-    return WriteFile(path, file);
+    if (!dib) return false;
+    std::vector<uint8_t> file = BmpFileOfPackedDib({dib, size});
+    return !file.empty() && WriteFile(path, file);
 }
 
 bool WriteStrips(const std::string& path, const TW_IMAGEINFO& info, const TW_PALETTE8& palette,
@@ -55,18 +39,16 @@ bool WriteStrips(const std::string& path, const TW_IMAGEINFO& info, const TW_PAL
         entry(255, 255, 255);
     }
     const size_t pixelBytes = size_t{bytesPerRow} * height;
-    std::vector<uint8_t> file =
-        FileHeader(kFileHeader + kInfoHeader + table.size() + pixelBytes,
-                   kFileHeader + kInfoHeader + table.size());
-    std::vector<uint8_t> header(kInfoHeader);
-    WriteLe32(&header[0], kInfoHeader);
-    WriteLe32(&header[4], static_cast<uint32_t>(width));
-    WriteLe32(&header[8], static_cast<uint32_t>(height));
-    WriteLe16(&header[12], 1);
-    WriteLe16(&header[14], static_cast<uint16_t>(bits));
-    WriteLe32(&header[20], static_cast<uint32_t>(pixelBytes));
-    WriteLe32(&header[32], static_cast<uint32_t>(table.size() / 4));
-    file.insert(file.end(), header.begin(), header.end());
+    const size_t bitsOffset = kBmpFileHeaderSize + kDibHeaderSize + table.size();
+    std::vector<uint8_t> file(kBmpFileHeaderSize + kDibHeaderSize);
+    WriteBmpFileHeader(file.data(), {.fileSize = static_cast<uint32_t>(bitsOffset + pixelBytes),
+                                     .pixelOffset = static_cast<uint32_t>(bitsOffset)});
+    WriteDibHeader(&file[kBmpFileHeaderSize],
+                   {.width = width,
+                    .height = height,
+                    .bitCount = static_cast<uint16_t>(bits),
+                    .imageSize = static_cast<uint32_t>(pixelBytes),
+                    .colorsUsed = static_cast<uint32_t>(table.size() / 4)});
     file.insert(file.end(), table.begin(), table.end());
     // Bitmaps keep their rows bottom first, colour pixels blue first.
     for (int y = height - 1; y >= 0; --y) {

@@ -7,7 +7,8 @@
 
 #include "twain/twain_types.h"
 
-// False when the file cannot be written or the bitmap is too short for its own header.
+// False when the file cannot be written or the bitmap's header refuses it (as too short for
+// what it states, among others).
 bool WritePackedBitmap(const std::string& path, const uint8_t* dib, size_t size);
 // `rows` holds info.ImageLength rows of `bytesPerRow` bytes; `palette` is used for palette
 // pictures.

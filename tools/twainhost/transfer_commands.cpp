@@ -1,5 +1,7 @@
 // twainhost's transfer commands: image information, palette, the native, memory and file
 // transfers, the end of a picture, and waiting for the source's notification.
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -53,16 +55,10 @@ bool TwainHost::Native(std::istringstream& args) {
     if (Call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &bitmap) != TWRC_XFERDONE || !bitmap) {
         return true;
     }
-    // The header tells how much of the block is the bitmap; the block is ours to free.
-    const auto* dib = static_cast<const uint8_t*>(bitmap);
-    uint32_t imageSize = 0;
-    std::memcpy(&imageSize, dib + 20, sizeof imageSize);
-    uint32_t used = 0;
-    std::memcpy(&used, dib + 32, sizeof used);
-    uint16_t bits = 0;
-    std::memcpy(&bits, dib + 14, sizeof bits);
-    const size_t table = (used ? used : bits <= 8 ? 1u << bits : 0) * size_t{4};
-    bool written = WritePackedBitmap(path, dib, 40 + table + imageSize);
+    // The header says how much of the block is the bitmap, within what the allocator holds;
+    // the block is ours to free.
+    bool written =
+        WritePackedBitmap(path, static_cast<const uint8_t*>(bitmap), malloc_usable_size(bitmap));
     std::free(bitmap);
     std::fprintf(out_, "  %s %s\n", written ? "wrote" : "cannot write", path.c_str());
     return true;
