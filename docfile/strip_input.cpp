@@ -9,6 +9,8 @@
 namespace {
 
 constexpr uint64_t kChunkBytes = 64 * 1024;
+// Takes of at least this many bytes bypass the chunk when it is empty.
+constexpr size_t kDirectBytes = 4096;
 
 const std::array<uint8_t, 256>& ReversedBytes() {
     static const std::array<uint8_t, 256> table = [] {
@@ -58,8 +60,7 @@ bool StripInput::Refill() {
     if (left == 0 || failed) return false;
     size_t n = static_cast<size_t>(std::min(left, kChunkBytes));
     chunk.resize(n);
-    if (SeekFile(fd, static_cast<int64_t>(nextOffset), 0) != static_cast<int64_t>(nextOffset) ||
-        ReadFile(fd, chunk.data(), n) != static_cast<int64_t>(n)) {
+    if (ReadFileAt(fd, nextOffset, chunk.data(), n) != static_cast<int64_t>(n)) {
         failed = true;
         return false;
     }
@@ -72,6 +73,18 @@ bool StripInput::Refill() {
 }
 
 bool StripInput::Take(uint8_t* out, size_t n) {
+    if (pos == end && n >= kDirectBytes && fd >= 0 && !failed) {
+        // Straight from the file into `out`, without passing through the chunk.
+        if (n > left) return false;
+        if (ReadFileAt(fd, nextOffset, out, n) != static_cast<int64_t>(n)) {
+            failed = true;
+            return false;
+        }
+        if (reverse) ReverseBits(out, n);
+        nextOffset += n;
+        left -= n;
+        return true;
+    }
     while (n > 0) {
         if (pos == end && !Refill()) return false;
         size_t step = std::min(n, static_cast<size_t>(end - pos));

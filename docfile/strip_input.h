@@ -3,6 +3,7 @@
 // them, so a strip never needs more memory than a chunk whatever its header claims.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class StripInput {
@@ -23,6 +24,17 @@ public:
     // Shifts whole bytes into the low end of a bit accumulator until it holds more than 56
     // bits or the strip ends; `count` is the number of bits it holds.
     void FillBits(uint64_t& acc, int& count) {
+        if (end - pos >= 8 && count <= 56) {
+            // Eight bytes at once, the whole bytes that fit taken from them.
+            uint64_t next;
+            std::memcpy(&next, pos, 8);
+            next = __builtin_bswap64(next);
+            const int bytes = (64 - count) >> 3;
+            acc = bytes == 8 ? next : acc << (8 * bytes) | next >> (64 - 8 * bytes);
+            count += 8 * bytes;
+            pos += bytes;
+            return;
+        }
         const uint8_t* p = pos;
         while (count <= 56) {
             if (p == end) {

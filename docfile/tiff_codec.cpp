@@ -44,9 +44,13 @@ bool TiffCodec::Load(int fd) {
 
 int TiffCodec::PutTag(int fd, uint32_t kind, int page, uint16_t tag, const void* values,
                       uint32_t byteSize) {
-    loaded = prepared = false;
+    prepared = false;
+    // The tags of an IFD come one after another; the directory read for the first stays true
+    // while nothing but this codec has changed the file.
+    const bool current = loaded && dir.fd == fd && FileSizeOf(fd) == static_cast<int64_t>(dir.size);
+    loaded = false;
     uint16_t type = TagType(tag);
-    if (fd < 0 || !type || !dir.LoadOrCreate(fd)) return 0;
+    if (fd < 0 || !type || (!current && !dir.LoadOrCreate(fd))) return 0;
     const TiffIfd* found = dir.Find(kind, page);
     TiffIfd ifd;
     uint64_t at;  // where the values and then the IFD go
@@ -124,9 +128,25 @@ int TiffCodec::PutTag(int fd, uint32_t kind, int page, uint16_t tag, const void*
     }
     dir.Put32(raw.data() + raw.size() - 4, found ? ifd.next : 0);
     if (!WriteAt(fd, at, raw.data(), raw.size())) return 0;
-    uint8_t link[4];
-    dir.Put32(link, static_cast<uint32_t>(at));
-    return WriteAt(fd, linkAt, link, 4) ? 1 : 0;
+    if (!found || found->offset != at) {
+        uint8_t link[4];
+        dir.Put32(link, static_cast<uint32_t>(at));
+        if (!WriteAt(fd, linkAt, link, 4)) return 0;
+    }
+    // The directory in memory becomes what the file now holds.
+    ifd.offset = static_cast<uint32_t>(at);
+    if (found) {
+        dir.ifds[static_cast<size_t>(found - dir.ifds.data())] = std::move(ifd);
+    } else {
+        ifd.kind = kind;
+        ifd.next = 0;
+        dir.ifds.push_back(std::move(ifd));
+    }
+    dir.Relink();
+    dir.size = std::max<uint64_t>(dir.size, at + raw.size());
+    if (writeFd == fd) writeEnd = std::max(writeEnd, dir.size);
+    loaded = true;
+    return 1;
 }
 
 int TiffCodec::GetTag(int fd, uint32_t kind, int page, uint16_t tag,
@@ -188,6 +208,7 @@ bool TiffCodec::SetUpWriting(int fd, uint32_t kind, int page) {
     stripOffsets.assign(l.strips, 0);
     stripCounts.assign(l.strips, 0);
     stripsWritten = 0;
+    writeEnd = dir.size;
     layout = l;
     writeFd = fd;
     writeKind = kind;
@@ -252,9 +273,10 @@ int TiffCodec::WriteStrip(int fd, uint32_t kind, int page, int firstRow, int row
         }
     }
     if (out == packed.data()) bytes = packed.size();
-    int64_t end = FileSizeOf(fd);
-    if (end < 0 || static_cast<uint64_t>(end) + bytes > UINT32_MAX) return 0;
-    if (bytes > 0 && !WriteAt(fd, static_cast<uint64_t>(end), out, bytes)) return 0;
+    const uint64_t end = writeEnd;
+    if (end + bytes > UINT32_MAX) return 0;
+    if (bytes > 0 && !WriteAt(fd, end, out, bytes)) return 0;
+    writeEnd = end + bytes;
     if (continues) {
         stripCounts[0] += static_cast<uint32_t>(bytes);
     } else {
@@ -352,6 +374,17 @@ bool TiffCodec::StartStrip(uint32_t strip) {
     ccitt.Reset(static_cast<int>(layout.width), faxEndOfLine);
     currentStrip = strip;
     nextRowInStrip = 0;
+    const uint64_t first = static_cast<uint64_t>(strip) * layout.rowsPerStrip;
+    const uint64_t rows = std::min<uint64_t>(layout.rowsPerStrip, layout.length - first);
+    const uint64_t bytes = rows * layout.bytesPerRow;
+    stripDecoded = layout.compression == kCompressionLzw && bytes <= kMaxLzwStrip;
+    if (!stripDecoded) return true;
+    // An LZW strip of a common size is decoded whole, which lets each string be copied from
+    // where it first appeared; its rows are then served from the decoder's strip.
+    stripReady = lzw->DecodeStrip(input, static_cast<size_t>(bytes));
+    if (layout.predictor == 2)
+        for (size_t at = 0; at + layout.bytesPerRow <= stripReady; at += layout.bytesPerRow)
+            UndoPredictor(lzw->Strip() + at, layout.bytesPerRow, static_cast<int>(layout.samples));
     return true;
 }
 
@@ -376,19 +409,28 @@ bool TiffCodec::NextRow(uint8_t* out) {
     return ok;
 }
 
-bool TiffCodec::DecodeRow(uint32_t row, uint8_t* out) {
-    uint32_t strip = row / layout.rowsPerStrip;
-    uint32_t inStrip = row % layout.rowsPerStrip;
-    if (static_cast<int64_t>(strip) != currentStrip || inStrip < nextRowInStrip) StartStrip(strip);
-    if (layout.compression == kCompressionNone) {
-        if (!input.Skip(static_cast<uint64_t>(inStrip - nextRowInStrip) * layout.bytesPerRow))
-            return false;
-        nextRowInStrip = inStrip;
+bool TiffCodec::ReadStripRows(uint32_t strip, uint32_t inStrip, uint32_t count, uint8_t* out) {
+    const size_t n = layout.bytesPerRow;
+    if (static_cast<int64_t>(strip) != currentStrip || (!stripDecoded && inStrip < nextRowInStrip))
+        StartStrip(strip);
+    if (stripDecoded) {
+        if ((static_cast<size_t>(inStrip) + count) * n > stripReady) return false;
+        std::memcpy(out, lzw->Strip() + inStrip * n, count * n);
+        return true;
     }
-    if (nextRowInStrip < inStrip) scratch.resize(layout.bytesPerRow);
+    if (layout.compression == kCompressionNone) {
+        // Uncompressed rows follow each other: one move for all of them.
+        if (!input.Skip(static_cast<uint64_t>(inStrip - nextRowInStrip) * n) || !input.Take(out, count * n))
+            return false;
+        nextRowInStrip = inStrip + count;
+        return true;
+    }
+    if (nextRowInStrip < inStrip) scratch.resize(n);
     while (nextRowInStrip < inStrip)
         if (!NextRow(scratch.data())) return false;
-    return NextRow(out);
+    for (uint32_t r = 0; r < count; ++r)
+        if (!NextRow(out + r * n)) return false;
+    return true;
 }
 
 int TiffCodec::ReadRows(int fd, uint32_t kind, int page, int firstRow, int rowCount,
@@ -398,12 +440,16 @@ int TiffCodec::ReadRows(int fd, uint32_t kind, int page, int firstRow, int rowCo
     if (firstRow < 0 || rowCount < 1 || static_cast<uint64_t>(firstRow) + rowCount > layout.length ||
         bytes > kMaxTiffRequestBytes || bytes > bufferSize)
         return 0;
-    for (int r = 0; r < rowCount; ++r) {
-        if (!DecodeRow(static_cast<uint32_t>(firstRow + r),
-                       buffer + static_cast<size_t>(r) * layout.bytesPerRow)) {
+    // The rows of each strip the request touches, a strip at a time.
+    for (uint32_t row = static_cast<uint32_t>(firstRow), end = row + static_cast<uint32_t>(rowCount); row < end;) {
+        const uint32_t strip = row / layout.rowsPerStrip, inStrip = row % layout.rowsPerStrip;
+        const uint32_t count = std::min(end - row, layout.rowsPerStrip - inStrip);
+        if (!ReadStripRows(strip, inStrip, count,
+                           buffer + static_cast<size_t>(row - static_cast<uint32_t>(firstRow)) * layout.bytesPerRow)) {
             currentStrip = -1;
             return 0;
         }
+        row += count;
     }
     return rowCount;
 }

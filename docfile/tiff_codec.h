@@ -67,7 +67,8 @@ private:
     bool ReadLayout(const TiffIfd& ifd, Layout& layout) const;
     bool SetUpWriting(int fd, uint32_t kind, int page);
     bool StartStrip(uint32_t strip);
-    bool DecodeRow(uint32_t row, uint8_t* out);
+    // Rows [inStrip, inStrip + count) of `strip`, which holds them all.
+    bool ReadStripRows(uint32_t strip, uint32_t inStrip, uint32_t count, uint8_t* out);
     bool NextRow(uint8_t* out);
 
     TiffDirectory dir;
@@ -79,6 +80,7 @@ private:
     int writePage = 0;
     std::vector<uint32_t> stripOffsets, stripCounts;
     uint32_t stripsWritten = 0;
+    uint64_t writeEnd = 0;  // the file's end, where the next strip goes
     std::vector<uint8_t> packed;
     std::unique_ptr<LzwEncoder> lzwEncoder;
 
@@ -95,6 +97,10 @@ private:
     std::unique_ptr<LzwDecoder> lzw;
     CcittDecoder ccitt;
     std::vector<uint8_t> scratch;
+    // The current strip is decoded whole (LZW strips up to kMaxLzwStrip bytes); how many of
+    // its bytes the data gave.
+    bool stripDecoded = false;
+    size_t stripReady = 0;
 
     Layout layout;  // of the image being written or read
 };

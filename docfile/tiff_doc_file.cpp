@@ -224,10 +224,20 @@ int16_t NPXTiffImageDocFile::WriteRows(TransferRequest* request) {
     const ImageFormat& d = request->destinations[k];
     const bool fourBit = d.colorType == kColorFourBit && k == 0;
     const bool clearLowBits = (request->options & kSaveClearLowBits) && d.bitsPerPixel >= 8 && !fourBit;
+    const bool asStored = !fourBit && !clearLowBits && fileRowLength == static_cast<uint32_t>(d.bytesPerRow);
     for (int i = 0; i < request->rowCount; ++i) {
         if (rowsInBuffer == rowsPerStrip)
             if (int16_t result = FlushStrip(request->fileHandle)) return result;
         const uint8_t* in = request->rows + static_cast<size_t>(i) * d.bytesPerRow;
+        if (asStored && rowsInBuffer == 0 && request->rowCount - i >= rowsPerStrip) {
+            // A whole strip within the block goes out from where it is.
+            if (codec.WriteStrip(request->fileHandle, subfileKind, pageNumber, rowsWritten, rowsPerStrip, in) !=
+                rowsPerStrip)
+                return kHookShortTransfer;
+            rowsWritten = static_cast<int16_t>(rowsWritten + rowsPerStrip);
+            i += rowsPerStrip - 1;
+            continue;
+        }
         uint8_t* out = stripBuffer.data() + static_cast<size_t>(rowsInBuffer) * fileRowLength;
         if (fourBit) {
             // Grey levels keep their high nibble.
@@ -411,9 +421,23 @@ int16_t NPXTiffImageDocFile::ReadRows(TransferRequest* request) {
     const bool keepThree = samples == 4;
     const bool widen = bits == 4 || (bits == 1 && expandToIndex && k == 0);
     const bool direct = !keepThree && !widen && file.bytesPerRow == static_cast<uint32_t>(d.bytesPerRow);
+    if (direct) {
+        // Rows stored as the destination takes them come as many at a time as a request holds.
+        const int perRequest = std::max<int>(1, static_cast<int>(kMaxTiffRequestBytes / file.bytesPerRow));
+        for (int i = 0, n; i < request->rowCount; i += n) {
+            n = std::min(perRequest, request->rowCount - i);
+            uint8_t* out = request->rows + static_cast<size_t>(i) * d.bytesPerRow;
+            const size_t bytes = static_cast<size_t>(n) * d.bytesPerRow;
+            if (codec.ReadRows(request->fileHandle, subfileKind, pageNumber, request->firstRow + i, n, out,
+                               static_cast<uint32_t>(std::min<size_t>(bytes, UINT32_MAX))) != n)
+                return kHookBadFile;
+            if (invert) Invert(out, bytes);
+        }
+        return request->rowCount;
+    }
     for (int i = 0; i < request->rowCount; ++i) {
         uint8_t* out = request->rows + static_cast<size_t>(i) * d.bytesPerRow;
-        uint8_t* in = direct ? out : fileRow.data();
+        uint8_t* in = fileRow.data();
         if (codec.ReadRows(request->fileHandle, subfileKind, pageNumber, request->firstRow + i, 1, in,
                            file.bytesPerRow) != 1)
             return kHookBadFile;
@@ -421,7 +445,7 @@ int16_t NPXTiffImageDocFile::ReadRows(TransferRequest* request) {
             for (int x = 0; x < d.width; ++x) std::memcpy(out + 3 * x, in + 4 * x, 3);
         } else if (widen) {
             ExpandSamples(in, out, d.width, bits, expandToIndex && k == 0 ? 1 : 255 / ((1 << bits) - 1));
-        } else if (!direct) {
+        } else {
             std::memcpy(out, in, static_cast<size_t>(d.bytesPerRow));
         }
         if (invert) Invert(out, static_cast<size_t>(d.bytesPerRow));

@@ -109,10 +109,30 @@ void Emit(const LzwEntry* e, int code, uint8_t* out) {
     out[0] = e[code].suffix;
 }
 
+// A string of a whole-strip decode: where in the strip it was first written, and its length.
+struct StripString {
+    uint32_t at;
+    uint32_t length;
+};
+
+// Copies the string at `from` to `to`, further on in the same buffer. Sixteen bytes at a
+// time, which may write up to 15 scratch bytes past its end, when the two are at least that
+// far apart; byte by byte otherwise, so that a string that repeats its own start comes out
+// right.
+inline void CopyString(uint8_t* to, const uint8_t* from, size_t length) {
+    if (to - from >= 16) {
+        std::memcpy(to, from, 16);
+        for (size_t i = 16; i < length; i += 16) std::memcpy(to + i, from + i, 16);
+    } else {
+        for (size_t i = 0; i < length; ++i) to[i] = from[i];
+    }
+}
+
 }  // namespace
 
 struct LzwDecoder::Table {
     LzwEntry entries[kTableSize];
+    StripString strings[kTableSize];
 };
 
 LzwDecoder::LzwDecoder() : table(new Table) {
@@ -208,6 +228,59 @@ bool LzwDecoder::Decode(StripInput& in, uint8_t* out, size_t n) {
     nextCode = next;
     oldCode = old;
     return ok;
+}
+
+size_t LzwDecoder::DecodeStrip(StripInput& in, size_t n) {
+    n = std::min(n, kMaxLzwStrip);
+    strip.resize(kStripLead + n + 16);
+    uint8_t* const base = strip.data();
+    // Every code names a string in the buffer, the one-byte ones included: no case for them.
+    StripString* strings = table->strings;
+    for (int i = 0; i < 256; ++i) {
+        base[i] = static_cast<uint8_t>(i);
+        strings[i] = {static_cast<uint32_t>(i), 1};
+    }
+    uint64_t acc = 0;
+    int count = 0, w = 9, mask = (1 << 9) - 1, next = kFirstCode;
+    bool started = false;  // a string has been written since the last clear code
+    const size_t end = kStripLead + n;
+    size_t pos = kStripLead, oldAt = 0, oldLength = 0;
+    while (pos < end) {
+        if (count < w) {
+            in.FillBits(acc, count);
+            if (count < w) break;
+        }
+        count -= w;
+        const int code = static_cast<int>(acc >> count) & mask;
+        if (code == kClear) {
+            w = 9;
+            mask = (1 << 9) - 1;
+            next = kFirstCode;
+            started = false;
+            continue;
+        }
+        if (code == kEndOfInformation) break;
+        if (!started) {
+            if (code >= 256) break;  // a string code before any string was built
+            started = true;
+        } else {
+            if (code > next) break;
+            if (next < kTableSize) {
+                // The previous string plus the first byte of this one: in the strip, the
+                // previous string and the byte behind it. A code that is the one being
+                // defined finds itself here.
+                strings[next] = {static_cast<uint32_t>(oldAt), static_cast<uint32_t>(oldLength + 1)};
+                ++next;
+                if (next == mask && w < kMaxWidth) mask = (1 << ++w) - 1;
+            }
+        }
+        const StripString string = strings[code];
+        oldLength = std::min<size_t>(string.length, end - pos);
+        CopyString(base + pos, base + string.at, oldLength);
+        oldAt = pos;
+        pos += oldLength;
+    }
+    return pos - kStripLead;
 }
 
 void ApplyPredictor(uint8_t* row, size_t size, int samples) {
