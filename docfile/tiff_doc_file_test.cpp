@@ -12,6 +12,7 @@
 #include "common/byte_order.h"
 #include "docfile/disk_file.h"
 #include "docfile/memory_file.h"
+#include "platform/file.h"
 #include "docfile/test_peers.h"
 #include "docfile/tiff_test_files.h"
 
@@ -574,6 +575,71 @@ TEST(TiffDocument, SaveOptionsThatChangeTheStoredPicture) {
     doc.SetSaveOptions(kSaveJpeg);
     EXPECT_EQ(doc.Write(image.get(), nullptr), 7);
     EXPECT_EQ(doc.GetState(), ImageBadFile);
+}
+
+// A second layer (kind 0x8001) beside the main image has no agreed meaning: the picture is the
+// main image, wherever the layer stands in the chain, and the layer neither fails the read nor
+// mixes into it.
+TEST(TiffDocument, APictureWithASecondLayerIsReadAsItsMainImage) {
+    const int w = 60, h = 40;
+    // One IFD of 8-bit grey rows, LZW coded, written by the codec as the document writes one.
+    auto writeGrey = [&](int fd, uint32_t kind, int page, const std::vector<uint8_t>& rows) {
+        TiffCodec codec;
+        auto put = [&](uint16_t tag, uint32_t value) {
+            return codec.PutTag(fd, kind, page, tag, &value, 4) == 1;
+        };
+        auto putShort = [&](uint16_t tag, uint16_t value) {
+            return codec.PutTag(fd, kind, page, tag, &value, 2) == 1;
+        };
+        ASSERT_TRUE(put(kTagImageWidth, w) && put(kTagImageLength, h) && putShort(kTagBitsPerSample, 8) &&
+                    putShort(kTagSamplesPerPixel, 1) && putShort(kTagPhotometric, 1) &&
+                    putShort(kTagCompression, kCompressionLzw) && put(kTagRowsPerStrip, 16));
+        for (int y = 0; y < h; y += 16)
+            ASSERT_EQ(codec.WriteStrip(fd, kind, page, y, std::min(16, h - y), rows.data() + y * w),
+                      std::min(16, h - y));
+        ASSERT_EQ(codec.FinishImage(fd, kind, page), 1);
+    };
+    TempDir dir;
+    const std::vector<uint8_t> main = Bytes(w * h, 1), layer = Bytes(w * h, 2);
+    auto image = MakePicture(kKindRgb, w, h);
+
+    // The layer behind a colour picture the document wrote with its thumbnail.
+    std::string behind = dir.Path("behind.tif");
+    ASSERT_EQ(WriteTiff(*image, behind, kSaveThumbnail), 0);
+    int fd = OpenFile(behind, 2, false);
+    writeGrey(fd, kSubfileLayer, 1, layer);
+    CloseFile(fd);
+    ExpectLibtiffReadsCleanly(behind);
+    EXPECT_NE(Output("tiffinfo '" + behind + "'").find("32769"), std::string::npos);
+    auto back = ReadTiff(behind);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(ToRgb(*back).rgb == ToRgb(*image).rgb);
+    NPXTiffImageDocFile doc;
+    NPXDiskFile file(behind);
+    ASSERT_EQ(file.Open(modeRead), 1);
+    TransferRequest request;
+    request.fileHandle = file.GetHandle();
+    ASSERT_EQ(doc.ReadBegin(&request), 0);
+    EXPECT_EQ(request.destinationCount, 1);
+    EXPECT_EQ(request.source.colorType, kColorRgb);
+    EXPECT_NE(request.options & kSaveThumbnail, 0u);
+    doc.ReadEnd(&request);
+    file.Close();
+    doc.AttachFile(&file);
+    EXPECT_EQ(doc.LoadPreview(), 0);
+
+    // The layer first in the chain, the main image after it.
+    std::string before = dir.Path("before.tif");
+    fd = OpenFile(before, 2, true);
+    writeGrey(fd, kSubfileLayer, 0, layer);
+    writeGrey(fd, kSubfileMain, 0, main);
+    CloseFile(fd);
+    ExpectLibtiffReadsCleanly(before);
+    back = ReadTiff(before);
+    ASSERT_TRUE(back);
+    RgbPicture grey = ToRgb(*back);
+    ASSERT_EQ(grey.rgb.size(), 3 * main.size());
+    for (size_t i = 0; i < main.size(); ++i) ASSERT_EQ(grey.rgb[3 * i], main[i]) << i;
 }
 
 TEST(TiffDocument, AMemoryFileIsRefusedAtOnce) {
