@@ -9,8 +9,6 @@
 namespace {
 
 constexpr uint64_t kChunkBytes = 64 * 1024;
-// Takes of at least this many bytes bypass the chunk when it is empty.
-constexpr size_t kDirectBytes = 4096;
 
 const std::array<uint8_t, 256>& ReversedBytes() {
     static const std::array<uint8_t, 256> table = [] {
@@ -73,18 +71,6 @@ bool StripInput::Refill() {
 }
 
 bool StripInput::Take(uint8_t* out, size_t n) {
-    if (pos == end && n >= kDirectBytes && fd >= 0 && !failed) {
-        // Straight from the file into `out`, without passing through the chunk.
-        if (n > left) return false;
-        if (ReadFileAt(fd, nextOffset, out, n) != static_cast<int64_t>(n)) {
-            failed = true;
-            return false;
-        }
-        if (reverse) ReverseBits(out, n);
-        nextOffset += n;
-        left -= n;
-        return true;
-    }
     while (n > 0) {
         if (pos == end && !Refill()) return false;
         size_t step = std::min(n, static_cast<size_t>(end - pos));
@@ -93,19 +79,5 @@ bool StripInput::Take(uint8_t* out, size_t n) {
         pos += step;
         n -= step;
     }
-    return true;
-}
-
-bool StripInput::Skip(uint64_t n) {
-    uint64_t buffered = static_cast<uint64_t>(end - pos);
-    if (n <= buffered) {
-        pos += n;
-        return true;
-    }
-    n -= buffered;
-    pos = end;
-    if (n > left) return false;
-    nextOffset += n;
-    left -= n;
     return true;
 }

@@ -49,8 +49,6 @@ public:
     }
     // Copies `n` bytes; false when fewer remain.
     bool Take(uint8_t* out, size_t n);
-    // Skips `n` bytes; false when fewer remain.
-    bool Skip(uint64_t n);
     bool Failed() const { return failed; }
 
 private:

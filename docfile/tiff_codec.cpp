@@ -392,9 +392,6 @@ bool TiffCodec::NextRow(uint8_t* out) {
     const uint32_t n = layout.bytesPerRow;
     bool ok;
     switch (layout.compression) {
-        case kCompressionNone:
-            ok = input.Take(out, n);
-            break;
         case kCompressionPackBits:
             ok = packBits.Decode(input, out, n);
             break;
@@ -418,13 +415,6 @@ bool TiffCodec::ReadStripRows(uint32_t strip, uint32_t inStrip, uint32_t count, 
         std::memcpy(out, lzw->Strip() + inStrip * n, count * n);
         return true;
     }
-    if (layout.compression == kCompressionNone) {
-        // Uncompressed rows follow each other: one move for all of them.
-        if (!input.Skip(static_cast<uint64_t>(inStrip - nextRowInStrip) * n) || !input.Take(out, count * n))
-            return false;
-        nextRowInStrip = inStrip + count;
-        return true;
-    }
     if (nextRowInStrip < inStrip) scratch.resize(n);
     while (nextRowInStrip < inStrip)
         if (!NextRow(scratch.data())) return false;
@@ -440,6 +430,11 @@ int TiffCodec::ReadRows(int fd, uint32_t kind, int page, int firstRow, int rowCo
     if (firstRow < 0 || rowCount < 1 || static_cast<uint64_t>(firstRow) + rowCount > layout.length ||
         bytes > kMaxTiffRequestBytes || bytes > bufferSize)
         return 0;
+    if (layout.compression == kCompressionNone) {
+        if (ReadStoredRows(static_cast<uint32_t>(firstRow), static_cast<uint32_t>(rowCount), buffer)) return rowCount;
+        currentStrip = -1;
+        return 0;
+    }
     // The rows of each strip the request touches, a strip at a time.
     for (uint32_t row = static_cast<uint32_t>(firstRow), end = row + static_cast<uint32_t>(rowCount); row < end;) {
         const uint32_t strip = row / layout.rowsPerStrip, inStrip = row % layout.rowsPerStrip;
@@ -452,4 +447,27 @@ int TiffCodec::ReadRows(int fd, uint32_t kind, int page, int firstRow, int rowCo
         row += count;
     }
     return rowCount;
+}
+
+bool TiffCodec::ReadStoredRows(uint32_t row, uint32_t count, uint8_t* out) {
+    const uint64_t n = layout.bytesPerRow;
+    uint8_t* runOut = out;
+    uint64_t runAt = 0, runBytes = 0;
+    for (const uint32_t end = row + count; row < end;) {
+        const uint32_t strip = row / layout.rowsPerStrip, inStrip = row % layout.rowsPerStrip;
+        const uint32_t rows = std::min(end - row, layout.rowsPerStrip - inStrip);
+        const uint64_t at = stripOffsets[strip] + inStrip * n, bytes = rows * n;
+        if (runBytes > 0 && runAt + runBytes == at) {
+            runBytes += bytes;
+        } else {
+            if (runBytes > 0 && !ReadAt(dir.fd, runAt, runOut, static_cast<size_t>(runBytes))) return false;
+            runOut += runBytes;
+            runAt = at;
+            runBytes = bytes;
+        }
+        row += rows;
+    }
+    if (!ReadAt(dir.fd, runAt, runOut, static_cast<size_t>(runBytes))) return false;
+    if (reverseBits) ReverseBits(out, static_cast<size_t>(count * n));
+    return true;
 }

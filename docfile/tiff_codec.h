@@ -67,7 +67,10 @@ private:
     bool ReadLayout(const TiffIfd& ifd, Layout& layout) const;
     bool SetUpWriting(int fd, uint32_t kind, int page);
     bool StartStrip(uint32_t strip);
-    // Rows [inStrip, inStrip + count) of `strip`, which holds them all.
+    // Uncompressed rows lie at their strip's offset plus their place in it; the rows of strips
+    // that follow each other in the file come in one read.
+    bool ReadStoredRows(uint32_t row, uint32_t count, uint8_t* out);
+    // Rows [inStrip, inStrip + count) of compressed `strip`, which holds them all.
     bool ReadStripRows(uint32_t strip, uint32_t inStrip, uint32_t count, uint8_t* out);
     bool NextRow(uint8_t* out);
 

@@ -132,7 +132,7 @@ inline void CopyString(uint8_t* to, const uint8_t* from, size_t length) {
 
 struct LzwDecoder::Table {
     LzwEntry entries[kTableSize];
-    StripString strings[kTableSize];
+    StripString strings[kTableSize + 1];
 };
 
 LzwDecoder::LzwDecoder() : table(new Table) {
@@ -252,27 +252,33 @@ size_t LzwDecoder::DecodeStrip(StripInput& in, size_t n) {
         }
         count -= w;
         const int code = static_cast<int>(acc >> count) & mask;
-        if (code == kClear) {
-            w = 9;
-            mask = (1 << 9) - 1;
-            next = kFirstCode;
-            started = false;
-            continue;
-        }
-        if (code == kEndOfInformation) break;
-        if (!started) {
-            if (code >= 256) break;  // a string code before any string was built
-            started = true;
-        } else {
-            if (code > next) break;
-            if (next < kTableSize) {
-                // The previous string plus the first byte of this one: in the strip, the
-                // previous string and the byte behind it. A code that is the one being
-                // defined finds itself here.
-                strings[next] = {static_cast<uint32_t>(oldAt), static_cast<uint32_t>(oldLength + 1)};
-                ++next;
-                if (next == mask && w < kMaxWidth) mask = (1 << ++w) - 1;
+        // The rare codes in one test: clear, end of information, beyond the table, and the
+        // first code after a clear.
+        if (static_cast<unsigned>(code - kClear) < 2 || code > next || !started) [[unlikely]] {
+            if (code == kClear) {
+                w = 9;
+                mask = (1 << 9) - 1;
+                next = kFirstCode;
+                started = false;
+                continue;
             }
+            // The end, a code beyond the table, or a string code before any string was built.
+            if (code == kEndOfInformation || code > next || (!started && code >= 256)) break;
+            if (!started) {
+                started = true;
+                base[pos] = static_cast<uint8_t>(code);
+                oldAt = pos++;
+                oldLength = 1;
+                continue;
+            }
+        }
+        // The previous string plus the first byte of this one: in the strip, the previous
+        // string and the byte behind it. A code that is the one being defined finds itself
+        // here. With the table full the entry goes to the spare slot behind it.
+        strings[next] = {static_cast<uint32_t>(oldAt), static_cast<uint32_t>(oldLength + 1)};
+        if (next < kTableSize) {
+            ++next;
+            if (next == mask && w < kMaxWidth) mask = (1 << ++w) - 1;
         }
         const StripString string = strings[code];
         oldLength = std::min<size_t>(string.length, end - pos);
