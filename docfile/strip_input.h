@@ -47,6 +47,13 @@ public:
         }
         pos = p;
     }
+    // The bytes fetched and not yet taken, for a decoder that works on them in place and
+    // then takes `n` of them with Advance.
+    const uint8_t* Fetched(size_t& available) const {
+        available = static_cast<size_t>(end - pos);
+        return pos;
+    }
+    void Advance(size_t n) { pos += n; }
     // Copies `n` bytes; false when fewer remain.
     bool Take(uint8_t* out, size_t n);
     bool Failed() const { return failed; }

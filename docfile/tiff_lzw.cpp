@@ -15,51 +15,82 @@ constexpr int kEncoderLimit = kTableSize - 2;
 constexpr int kHashBits = 13;
 constexpr uint32_t kHashSize = 1u << kHashBits;
 
+// Codes into room made beforehand, 32 bits at a time.
 class BitWriter {
 public:
-    explicit BitWriter(std::vector<uint8_t>& o) : out(o) {}
+    explicit BitWriter(uint8_t* at) : out(at) {}
     void Put(uint32_t code, int width) {
         acc = acc << width | code;
         count += width;
-        while (count >= 8) {
-            count -= 8;
-            out.push_back(static_cast<uint8_t>(acc >> count));
+        if (count >= 32) {
+            count -= 32;
+            const auto word = static_cast<uint32_t>(acc >> count);
+            out[0] = static_cast<uint8_t>(word >> 24);
+            out[1] = static_cast<uint8_t>(word >> 16);
+            out[2] = static_cast<uint8_t>(word >> 8);
+            out[3] = static_cast<uint8_t>(word);
+            out += 4;
         }
     }
-    void Flush() {
-        if (count > 0) out.push_back(static_cast<uint8_t>(acc << (8 - count)));
+    // Writes the bits left, the last byte padded with zeros; returns the end of the output.
+    uint8_t* Flush() {
+        while (count >= 8) {
+            count -= 8;
+            *out++ = static_cast<uint8_t>(acc >> count);
+        }
+        if (count > 0) *out++ = static_cast<uint8_t>(acc << (8 - count));
         count = 0;
+        return out;
     }
 
 private:
-    std::vector<uint8_t>& out;
+    uint8_t* out;
     uint64_t acc = 0;
     int count = 0;
 };
 
+// Keys are (prefix code, byte) in the low 20 bits and the table's generation above them, so
+// that starting the table over makes every slot free without clearing it.
+constexpr int kGenerationShift = 20;
+constexpr uint32_t kGenerations = 1u << (32 - kGenerationShift);
+
 }  // namespace
 
-// Open addressing on (prefix code, byte); a key of 0 marks a free slot (real keys are offset).
+// Open addressing on the keys; a slot whose key is of another generation is free.
 struct LzwEncoder::Table {
     uint32_t keys[kHashSize];
     uint16_t codes[kHashSize];
-    void Clear() { std::memset(keys, 0, sizeof keys); }
+    uint32_t generation = 0;
+    void Clear() {
+        if (++generation == kGenerations) {
+            std::memset(keys, 0, sizeof keys);
+            generation = 1;
+        }
+    }
 };
 
-LzwEncoder::LzwEncoder() : table(new Table) {}
+LzwEncoder::LzwEncoder() : table(new Table) { std::memset(table->keys, 0, sizeof table->keys); }
 LzwEncoder::~LzwEncoder() = default;
 
 void LzwEncoder::Encode(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
-    BitWriter writer(out);
+    // At most one code of 12 bits per byte, a clear code per table's worth, and the first
+    // clear, the last code and the end.
+    const size_t codes = size + size / (kEncoderLimit - kFirstCode) + 4;
+    const size_t start = out.size();
+    out.resize(start + (codes * kMaxWidth + 7) / 8 + 8);
+    BitWriter writer(out.data() + start);
+    Table& t = *table;
     int width = 9;
     int next = kFirstCode;
     writer.Put(kClear, width);
-    table->Clear();
+    t.Clear();
+    uint32_t generation = t.generation << kGenerationShift;
     auto grow = [&] {
         ++next;
         if (next == kEncoderLimit) {
             writer.Put(kClear, width);
-            table->Clear();
+            t.Clear();
+            generation = t.generation << kGenerationShift;
             next = kFirstCode;
             width = 9;
         } else if (next == 1 << width) {
@@ -69,16 +100,17 @@ void LzwEncoder::Encode(const uint8_t* data, size_t size, std::vector<uint8_t>& 
     if (size > 0) {
         uint32_t prefix = data[0];
         for (size_t i = 1; i < size; ++i) {
-            uint32_t key = (prefix << 8 | data[i]) + 1;
+            const uint32_t key = generation | prefix << 8 | data[i];
             uint32_t slot = (key * 2654435761u) >> (32 - kHashBits);
-            while (table->keys[slot] && table->keys[slot] != key) slot = (slot + 1) & (kHashSize - 1);
-            if (table->keys[slot]) {
-                prefix = table->codes[slot];
+            while (t.keys[slot] != key && (t.keys[slot] & ~0xFFFFFu) == generation)
+                slot = (slot + 1) & (kHashSize - 1);
+            if (t.keys[slot] == key) {
+                prefix = t.codes[slot];
                 continue;
             }
             writer.Put(prefix, width);
-            table->keys[slot] = key;
-            table->codes[slot] = static_cast<uint16_t>(next);
+            t.keys[slot] = key;
+            t.codes[slot] = static_cast<uint16_t>(next);
             grow();
             prefix = data[i];
         }
@@ -87,7 +119,7 @@ void LzwEncoder::Encode(const uint8_t* data, size_t size, std::vector<uint8_t>& 
         grow();
     }
     writer.Put(kEndOfInformation, width);
-    writer.Flush();
+    out.resize(static_cast<size_t>(writer.Flush() - out.data()));
 }
 
 namespace {
