@@ -42,12 +42,14 @@ bool TiffCodec::Load(int fd) {
     return loaded;
 }
 
+bool TiffCodec::Current(int fd) const {
+    return loaded && dir.fd == fd && FileSizeOf(fd) == static_cast<int64_t>(dir.size);
+}
+
 int TiffCodec::PutTag(int fd, uint32_t kind, int page, uint16_t tag, const void* values,
                       uint32_t byteSize) {
     prepared = false;
-    // The tags of an IFD come one after another; the directory read for the first stays true
-    // while nothing but this codec has changed the file.
-    const bool current = loaded && dir.fd == fd && FileSizeOf(fd) == static_cast<int64_t>(dir.size);
+    const bool current = Current(fd);
     loaded = false;
     uint16_t type = TagType(tag);
     if (fd < 0 || !type || (!current && !dir.LoadOrCreate(fd))) return 0;
@@ -200,8 +202,9 @@ bool TiffCodec::ReadLayout(const TiffIfd& ifd, Layout& l) const {
 
 bool TiffCodec::SetUpWriting(int fd, uint32_t kind, int page) {
     writeFd = -1;
+    const bool current = Current(fd);
     loaded = prepared = false;
-    if (!dir.Load(fd)) return false;
+    if (!current && !dir.Load(fd)) return false;
     const TiffIfd* ifd = dir.Find(kind, page);
     Layout l;
     if (!ifd || !ReadLayout(*ifd, l)) return false;

@@ -62,6 +62,10 @@ public:
 
 private:
     bool Load(int fd);
+    // Whether the directory in memory is the file's: the tags of an IFD come one after
+    // another, and the directory read for the first stays true while nothing but this codec
+    // has changed the file.
+    bool Current(int fd) const;
     // The layout an IFD states, checked: sizes within the pixel cap, 1 to 4 samples of 1, 4 or
     // 8 bits, interleaved, a compression the codec codes. False when it is not one.
     bool ReadLayout(const TiffIfd& ifd, Layout& layout) const;

@@ -125,6 +125,14 @@ TEST(Lzw, DecodesWhatItCodesInPiecesOfAnySize) {
         EXPECT_EQ(LzwDecode(coded, flat.size(), &ok, piece), flat);
         EXPECT_TRUE(ok);
     }
+    // One encoder for many strips, past the point where its table's generations start over.
+    std::vector<uint8_t> data = Sample(3000, 4), first;
+    encoder.Encode(data.data(), data.size(), first);
+    for (int strip = 0; strip < 4200; ++strip) {
+        coded.clear();
+        encoder.Encode(data.data(), data.size(), coded);
+        ASSERT_EQ(coded, first) << strip;
+    }
 }
 
 TEST(Lzw, DamagedStreamsEndInFailure) {
