@@ -222,71 +222,102 @@ bool TiffCodec::SetUpWriting(int fd, uint32_t kind, int page) {
 
 int TiffCodec::WriteStrip(int fd, uint32_t kind, int page, int firstRow, int rowCount,
                           const uint8_t* rows) {
-    if (fd < 0 || !rows) return 0;
-    if ((writeFd != fd || writeKind != kind || writePage != page) && !SetUpWriting(fd, kind, page))
-        return 0;
+    return WriteStripRows(fd, kind, page, firstRow, rowCount, rows, true);
+}
+
+int TiffCodec::WriteStrips(int fd, uint32_t kind, int page, int firstRow, int rowCount,
+                           const uint8_t* rows) {
+    return WriteStripRows(fd, kind, page, firstRow, rowCount, rows, false);
+}
+
+void TiffCodec::Compress(const uint8_t* rows, uint32_t rowCount) {
     const Layout& l = layout;
-    if (firstRow < 0 || rowCount < 1 || static_cast<uint64_t>(firstRow) + rowCount > l.length ||
-        static_cast<uint64_t>(rowCount) * l.bytesPerRow > kMaxTiffRequestBytes)
-        return 0;
-    uint32_t strip;
-    bool continues = false;
-    if (l.strips > 1) {
-        if (firstRow % l.rowsPerStrip != 0 || static_cast<uint32_t>(rowCount) > l.rowsPerStrip ||
-            static_cast<uint32_t>(firstRow) / l.rowsPerStrip != stripsWritten)
-            return 0;
-        strip = stripsWritten;
-    } else {
-        strip = 0;
-        continues = firstRow > 0;
-        // Rows of one strip written in several calls follow each other; an LZW stream cannot
-        // be continued.
-        if (continues && (stripsWritten != 1 || l.compression == kCompressionLzw)) return 0;
-    }
-    size_t bytes = static_cast<size_t>(rowCount) * l.bytesPerRow;
-    const uint8_t* out = rows;
-    packed.clear();
+    const size_t bytes = static_cast<size_t>(rowCount) * l.bytesPerRow;
     switch (l.compression) {
-        case kCompressionNone:
-            break;
         case kCompressionPackBits:
-            for (int r = 0; r < rowCount; ++r)
+            for (uint32_t r = 0; r < rowCount; ++r)
                 PackBitsEncode(rows + static_cast<size_t>(r) * l.bytesPerRow, l.bytesPerRow, packed);
-            out = packed.data();
             break;
         case kCompressionLzw:
             if (l.predictor == 2) {
                 scratch.assign(rows, rows + bytes);
-                for (int r = 0; r < rowCount; ++r)
+                for (uint32_t r = 0; r < rowCount; ++r)
                     ApplyPredictor(scratch.data() + static_cast<size_t>(r) * l.bytesPerRow,
                                    l.bytesPerRow, static_cast<int>(l.samples));
                 lzwEncoder->Encode(scratch.data(), bytes, packed);
             } else {
                 lzwEncoder->Encode(rows, bytes, packed);
             }
-            out = packed.data();
             break;
         default: {
             CcittEncoder encoder(packed, l.compression == kCompressionCcittFax3);
-            for (int r = 0; r < rowCount; ++r)
+            for (uint32_t r = 0; r < rowCount; ++r)
                 encoder.EncodeRow(rows + static_cast<size_t>(r) * l.bytesPerRow,
                                   static_cast<int>(l.width));
             encoder.Finish();
-            out = packed.data();
         }
     }
-    if (out == packed.data()) bytes = packed.size();
+}
+
+int TiffCodec::WriteStripRows(int fd, uint32_t kind, int page, int firstRow, int rowCount,
+                              const uint8_t* rows, bool oneStrip) {
+    if (fd < 0 || !rows) return 0;
+    if ((writeFd != fd || writeKind != kind || writePage != page) && !SetUpWriting(fd, kind, page))
+        return 0;
+    const Layout& l = layout;
+    if (firstRow < 0 || rowCount < 1 || static_cast<uint64_t>(firstRow) + rowCount > l.length) return 0;
+    const auto first = static_cast<uint32_t>(firstRow), count = static_cast<uint32_t>(rowCount);
+    // No strip takes more than one request holds.
+    if (static_cast<uint64_t>(l.strips > 1 ? std::min(count, l.rowsPerStrip) : count) * l.bytesPerRow >
+        kMaxTiffRequestBytes)
+        return 0;
+    uint32_t strip, strips = 1;
+    bool continues = false;
+    if (l.strips > 1) {
+        // Whole strips in order; only the image's last may be short.
+        strips = (count + l.rowsPerStrip - 1) / l.rowsPerStrip;
+        if (first % l.rowsPerStrip != 0 || first / l.rowsPerStrip != stripsWritten ||
+            (oneStrip && strips > 1) || (count % l.rowsPerStrip != 0 && first + count != l.length))
+            return 0;
+        strip = stripsWritten;
+    } else {
+        strip = 0;
+        continues = first > 0;
+        // Rows of one strip written in several calls follow each other; an LZW stream cannot
+        // be continued.
+        if (continues && (stripsWritten != 1 || l.compression == kCompressionLzw)) return 0;
+    }
+    // Each strip's stored size, then all of them in one write.
+    const uint8_t* out = rows;
+    size_t bytes = static_cast<size_t>(count) * l.bytesPerRow;
+    std::vector<uint32_t> sizes(strips);
+    for (uint32_t s = 0; s < strips; ++s) {
+        const uint32_t rowsHere = std::min(count - s * l.rowsPerStrip, l.rowsPerStrip);
+        sizes[s] = rowsHere * l.bytesPerRow;
+    }
+    if (l.compression != kCompressionNone) {
+        packed.clear();
+        for (uint32_t s = 0; s < strips; ++s) {
+            const size_t before = packed.size();
+            Compress(rows + static_cast<size_t>(s) * l.rowsPerStrip * l.bytesPerRow, sizes[s] / l.bytesPerRow);
+            sizes[s] = static_cast<uint32_t>(packed.size() - before);
+        }
+        out = packed.data();
+        bytes = packed.size();
+    }
     const uint64_t end = writeEnd;
     if (end + bytes > UINT32_MAX) return 0;
     if (bytes > 0 && !WriteAt(fd, end, out, bytes)) return 0;
     writeEnd = end + bytes;
     if (continues) {
         stripCounts[0] += static_cast<uint32_t>(bytes);
-    } else {
-        stripOffsets[strip] = static_cast<uint32_t>(end);
-        stripCounts[strip] = static_cast<uint32_t>(bytes);
-        ++stripsWritten;
+        return rowCount;
     }
+    for (uint32_t s = 0, at = static_cast<uint32_t>(end); s < strips; at += sizes[s++]) {
+        stripOffsets[strip + s] = at;
+        stripCounts[strip + s] = sizes[s];
+    }
+    stripsWritten += strips;
     return rowCount;
 }
 

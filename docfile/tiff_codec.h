@@ -36,6 +36,10 @@ public:
     // Compresses and writes one strip of rows at the file's end; returns `rowCount` or 0.
     int WriteStrip(int fd, uint32_t kind, int page, int firstRow, int rowCount,
                    const uint8_t* rows);
+    // The same for several whole strips in order (the image's last may be short), written
+    // with one call to the file.
+    int WriteStrips(int fd, uint32_t kind, int page, int firstRow, int rowCount,
+                    const uint8_t* rows);
     // Writes the strip arrays and fills StripOffsets and StripByteCounts; returns 1 or 0.
     // The codec forgets the file either way.
     int FinishImage(int fd, uint32_t kind, int page);
@@ -70,6 +74,10 @@ private:
     // 8 bits, interleaved, a compression the codec codes. False when it is not one.
     bool ReadLayout(const TiffIfd& ifd, Layout& layout) const;
     bool SetUpWriting(int fd, uint32_t kind, int page);
+    int WriteStripRows(int fd, uint32_t kind, int page, int firstRow, int rowCount,
+                       const uint8_t* rows, bool oneStrip);
+    // Appends the compressed form of `rowCount` rows to `packed`.
+    void Compress(const uint8_t* rows, uint32_t rowCount);
     bool StartStrip(uint32_t strip);
     // Uncompressed rows lie at their strip's offset plus their place in it; the rows of strips
     // that follow each other in the file come in one read.

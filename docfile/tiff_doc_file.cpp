@@ -230,12 +230,12 @@ int16_t NPXTiffImageDocFile::WriteRows(TransferRequest* request) {
             if (int16_t result = FlushStrip(request->fileHandle)) return result;
         const uint8_t* in = request->rows + static_cast<size_t>(i) * d.bytesPerRow;
         if (asStored && rowsInBuffer == 0 && request->rowCount - i >= rowsPerStrip) {
-            // A whole strip within the block goes out from where it is.
-            if (codec.WriteStrip(request->fileHandle, subfileKind, pageNumber, rowsWritten, rowsPerStrip, in) !=
-                rowsPerStrip)
+            // The whole strips within the block go out from where they are, together.
+            const int whole = (request->rowCount - i) / rowsPerStrip * rowsPerStrip;
+            if (codec.WriteStrips(request->fileHandle, subfileKind, pageNumber, rowsWritten, whole, in) != whole)
                 return kHookShortTransfer;
-            rowsWritten = static_cast<int16_t>(rowsWritten + rowsPerStrip);
-            i += rowsPerStrip - 1;
+            rowsWritten = static_cast<int16_t>(rowsWritten + whole);
+            i += whole - 1;
             continue;
         }
         uint8_t* out = stripBuffer.data() + static_cast<size_t>(rowsInBuffer) * fileRowLength;
