@@ -57,9 +57,10 @@ int WriteOurs(const std::string& path, uint32_t options) {
     return doc.Write(&Picture(), nullptr);
 }
 
-bool WriteLibtiff(const std::string& path, uint16_t compression, const std::vector<uint8_t>& rgb) {
+// A file for the picture's strips as the document stores them; nullptr when it cannot be made.
+TIFF* CreateLibtiff(const std::string& path, uint16_t compression) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
-    if (!tif) return false;
+    if (!tif) return nullptr;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kW);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kH);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
@@ -68,6 +69,12 @@ bool WriteLibtiff(const std::string& path, uint16_t compression, const std::vect
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kRowsPerStrip);
+    return tif;
+}
+
+bool WriteLibtiff(const std::string& path, uint16_t compression, const std::vector<uint8_t>& rgb) {
+    TIFF* tif = CreateLibtiff(path, compression);
+    if (!tif) return false;
     bool ok = true;
     for (int y = 0; y < kH && ok; y += kRowsPerStrip) {
         int rows = std::min(kRowsPerStrip, kH - y);
@@ -82,16 +89,8 @@ bool WriteLibtiff(const std::string& path, uint16_t compression, const std::vect
 // libtiff writing the picture as our Write does: its bottom-up blue-first rows turned into the
 // file's order strip by strip first.
 bool WriteLibtiffPicture(const std::string& path, uint16_t compression, std::vector<uint8_t>& strip) {
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    TIFF* tif = CreateLibtiff(path, compression);
     if (!tif) return false;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kW);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kH);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kRowsPerStrip);
     bool ok = true;
     for (int y = 0; y < kH && ok; y += kRowsPerStrip) {
         int rows = std::min(kRowsPerStrip, kH - y);

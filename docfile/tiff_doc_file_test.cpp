@@ -614,18 +614,14 @@ TEST(TiffDocument, APictureWithASecondLayerIsReadAsItsMainImage) {
     auto back = ReadTiff(behind);
     ASSERT_TRUE(back);
     EXPECT_TRUE(ToRgb(*back).rgb == ToRgb(*image).rgb);
+    // Described as the main image, its thumbnail still found.
     NPXTiffImageDocFile doc;
     NPXDiskFile file(behind);
-    ASSERT_EQ(file.Open(modeRead), 1);
-    TransferRequest request;
-    request.fileHandle = file.GetHandle();
-    ASSERT_EQ(doc.ReadBegin(&request), 0);
-    EXPECT_EQ(request.destinationCount, 1);
-    EXPECT_EQ(request.source.colorType, kColorRgb);
-    EXPECT_NE(request.options & kSaveThumbnail, 0u);
-    doc.ReadEnd(&request);
-    file.Close();
     doc.AttachFile(&file);
+    ASSERT_EQ(doc.EnsureInfo(0), 0);
+    EXPECT_EQ(doc.GetColorModel(), kKindRgb);
+    EXPECT_EQ(doc.GetWidth(), w);
+    EXPECT_EQ(doc.GetHeight(), h);
     EXPECT_EQ(doc.LoadPreview(), 0);
 
     // The layer first in the chain, the main image after it.
