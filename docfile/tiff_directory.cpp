@@ -187,6 +187,7 @@ bool TiffDirectory::Values(const TiffIfd& ifd, uint16_t tag, std::vector<uint32_
         e->type != kTypeRational)
         return false;
     uint32_t count = std::min(e->count, maxCount);
+    if (count == 0) return false;
     uint64_t stored = static_cast<uint64_t>(e->count) * elementSize;
     uint64_t bytes = static_cast<uint64_t>(count) * elementSize;
     std::vector<uint8_t> raw(bytes);
