@@ -244,6 +244,7 @@ pattern('1', 130, 41, lambda x, y: 255 if (x // 3 + y) % 4 < 2 or x > 100 else 0
 p = pattern('P', 29, 37, lambda x, y: (x * 5 + y) % 256)
 p.putpalette([(i * 7) % 256 for i in range(768)])
 p.save(d + 'pal.tif')
+pattern('RGB', 640, 560, lambda x, y: ((x * y) % 251, (x + 3 * y) % 256, (x ^ y) % 256)).save(d + 'big.tif')
 )";
     ASSERT_TRUE(RunPython(kProgram, dir.Path("")));
     struct Source { const char* name; PixelKind model; bool bilevel; };
@@ -273,12 +274,21 @@ p.save(d + 'pal.tif')
             }
         }
     }
-    // Bits reversed within each byte (FillOrder 2).
-    for (const char* compression : {"none", "g3:1d", "lzw"}) {
-        SCOPED_TRACE(compression);
-        std::string out = dir.Path("lsb.tif");
+    struct Copy { const char* options; const char* source; };
+    const Copy copies[] = {
+        // Bits reversed within each byte (FillOrder 2).
+        {"-f lsb2msb -c none", "one.tif"},
+        {"-f lsb2msb -c g3:1d", "one.tif"},
+        {"-f lsb2msb -c lzw", "one.tif"},
+        // One LZW strip too long to decode whole is decoded row by row as it is read.
+        {"-r 560 -c lzw", "big.tif"},
+        {"-r 560 -c lzw:2", "big.tif"},
+    };
+    for (const Copy& c : copies) {
+        SCOPED_TRACE(c.options);
+        std::string out = dir.Path("copy.tif");
         std::remove(out.c_str());
-        ASSERT_TRUE(RunCommand(std::string("tiffcp -f lsb2msb -c ") + compression + " " + dir.Path("one.tif") + " " + out));
+        ASSERT_TRUE(RunCommand(std::string("tiffcp ") + c.options + " " + dir.Path(c.source) + " " + out));
         RgbPicture peer;
         ASSERT_TRUE(PillowRead(out, &peer));
         auto ours = ReadTiff(out);
