@@ -278,6 +278,8 @@ int16_t NPXTiffImageDocFile::ReadBegin(TransferRequest* request) {
     auto has = [&](uint32_t kind, int page, uint16_t tag) {
         return codec.GetTag(fd, kind, page, tag, v, 2) == 1;
     };
+    // A second layer (kind 0x8001) beside the main image is left alone wherever it stands:
+    // what such a layer means is not agreed, and the picture is the main image.
     if (has(kSubfileMain, 0, kTagImageWidth)) {
         mainKind = kSubfileMain;
         mainPage = 0;
