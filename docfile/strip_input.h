@@ -1,6 +1,7 @@
 #pragma once
 // The stored bytes of one TIFF strip, fetched from the file in chunks as a decoder consumes
-// them, so a strip never needs more memory than a chunk whatever its header claims.
+// them, so a strip never needs more memory than a chunk whatever its header claims. A fetch
+// reads on past the strip, and the strips stored behind it start from what it read.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,10 +9,12 @@
 
 class StripInput {
 public:
-    // Bytes [offset, offset + count) of the open file `fd`; the caller has checked that they
-    // lie within the file. With `reverseBits` every byte is read with its bit order reversed
-    // (FillOrder 2).
-    void Start(int fd, uint64_t offset, uint64_t count, bool reverseBits);
+    // Bytes [offset, offset + count) of the open file `fd`, which fetches may read on to
+    // `fileEnd`; the caller has checked that they lie within the file. With `reverseBits`
+    // every byte is read with its bit order reversed (FillOrder 2).
+    void Start(int fd, uint64_t offset, uint64_t count, bool reverseBits, uint64_t fileEnd);
+    // Drops what was fetched, for a file that may have changed since.
+    void Forget() { chunkFd = -1; }
     // Bytes in memory (tests, fuzzing); the caller keeps them alive.
     void StartMemory(const uint8_t* data, size_t size, bool reverseBits = false);
 
@@ -64,7 +67,14 @@ private:
     int fd = -1;
     uint64_t nextOffset = 0;
     uint64_t left = 0;  // bytes of the strip not yet fetched
+    uint64_t fetchEnd = 0;
     bool reverse = false;
+    // Where the chunk's bytes come from: the file (-1 for none or memory), their offset and
+    // count, and whether their bits were reversed.
+    int chunkFd = -1;
+    uint64_t chunkAt = 0;
+    size_t chunkFilled = 0;
+    bool chunkReversed = false;
     bool failed = false;
     const uint8_t* pos = nullptr;
     const uint8_t* end = nullptr;

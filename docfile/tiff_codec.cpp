@@ -33,6 +33,7 @@ void TiffCodec::Release() {
     stripCounts = std::vector<uint32_t>();
     packed = std::vector<uint8_t>();
     scratch = std::vector<uint8_t>();
+    input = StripInput();
 }
 
 bool TiffCodec::Load(int fd) {
@@ -362,6 +363,7 @@ bool TiffCodec::Prepare(int fd, uint32_t kind, int page) {
     if (prepared && loaded && dir.fd == fd && readKind == kind && readPage == page) return true;
     prepared = false;
     currentStrip = -1;
+    input.Forget();
     if (fd < 0 || !Load(fd)) return false;
     const TiffIfd* ifd = dir.Find(kind, page);
     Layout l;
@@ -402,7 +404,7 @@ bool TiffCodec::Prepare(int fd, uint32_t kind, int page) {
 
 bool TiffCodec::StartStrip(uint32_t strip) {
     currentStrip = -1;
-    input.Start(dir.fd, stripOffsets[strip], stripCounts[strip], reverseBits);
+    input.Start(dir.fd, stripOffsets[strip], stripCounts[strip], reverseBits, dir.size);
     packBits.Reset();
     if (lzw) lzw->Reset();
     ccitt.Reset(static_cast<int>(layout.width), faxEndOfLine);

@@ -351,6 +351,11 @@ TEST(TiffDocument, PhotometricBitsAndResolutionAsTheFileStates) {
          kKindPalette, {0, 234, 46, 78, 0, 187}, 300, 300},
         {"rational divided by zero", MakeTiffFile(With(Basic(3, 2, 8, 1, 1, 6), {{282, 5, {300, 0}}}), grey),
          kKindGray, grey, 300, 300},
+        // PackBits strips of a row each, stored back to front: each is read from its own place.
+        {"strips stored back to front",
+         MakeTiffFile(With(Basic(3, 2, 8, 1, 1, 0), {{259, 3, {32773}}, {273, 4, {12, 8}}, {278, 4, {1}}, {279, 4, {4, 4}}}),
+                      {2, 255, 3, 90, 2, 0, 17, 200}),
+         kKindGray, grey, 300, 300},
         // A file of pages and no main image: the first page is the picture.
         {"first page", MakeTiffFile(With(Basic(3, 2, 8, 1, 1, 6), {{254, 4, {2}}}), grey), kKindGray, grey, 300, 300},
         {"first page by the old tag", MakeTiffFile(With(Basic(3, 2, 8, 1, 1, 6), {{255, 3, {3}}}), grey, true),
