@@ -57,9 +57,10 @@ int WriteOurs(const std::string& path, uint32_t options) {
     return doc.Write(&Picture(), nullptr);
 }
 
-bool WriteLibtiff(const std::string& path, uint16_t compression, const std::vector<uint8_t>& rgb) {
+// A file for the picture's strips as the document stores them; nullptr when it cannot be made.
+TIFF* CreateLibtiff(const std::string& path, uint16_t compression) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
-    if (!tif) return false;
+    if (!tif) return nullptr;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kW);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kH);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
@@ -68,12 +69,34 @@ bool WriteLibtiff(const std::string& path, uint16_t compression, const std::vect
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kRowsPerStrip);
+    return tif;
+}
+
+bool WriteLibtiff(const std::string& path, uint16_t compression, const std::vector<uint8_t>& rgb) {
+    TIFF* tif = CreateLibtiff(path, compression);
+    if (!tif) return false;
     bool ok = true;
     for (int y = 0; y < kH && ok; y += kRowsPerStrip) {
         int rows = std::min(kRowsPerStrip, kH - y);
         ok = TIFFWriteEncodedStrip(tif, y / kRowsPerStrip,
                                    const_cast<uint8_t*>(rgb.data()) + static_cast<size_t>(y) * kW * 3,
                                    static_cast<tmsize_t>(rows) * kW * 3) >= 0;
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+// libtiff writing the picture as our Write does: its bottom-up blue-first rows turned into the
+// file's order strip by strip first.
+bool WriteLibtiffPicture(const std::string& path, uint16_t compression, std::vector<uint8_t>& strip) {
+    TIFF* tif = CreateLibtiff(path, compression);
+    if (!tif) return false;
+    bool ok = true;
+    for (int y = 0; y < kH && ok; y += kRowsPerStrip) {
+        int rows = std::min(kRowsPerStrip, kH - y);
+        Rect rect{0, static_cast<int16_t>(y), kW, static_cast<int16_t>(y + rows)};
+        ok = Picture().GetRect(strip.data(), kW * 3, rect, kFormatThree, 1) == 0 &&
+             TIFFWriteEncodedStrip(tif, y / kRowsPerStrip, strip.data(), static_cast<tmsize_t>(rows) * kW * 3) >= 0;
     }
     TIFFClose(tif);
     return ok;
@@ -90,6 +113,13 @@ void LibtiffWrite(benchmark::State& state) {
     std::vector<uint8_t> rgb = PictureRows();
     for (auto _ : state)
         if (!WriteLibtiff(path, kKinds[state.range(0)].compression, rgb)) state.SkipWithError("write failed");
+}
+
+void LibtiffWritePicture(benchmark::State& state) {
+    std::string path = Folder() + "libtiff-write-picture.tif";
+    std::vector<uint8_t> strip(static_cast<size_t>(kRowsPerStrip) * kW * 3);
+    for (auto _ : state)
+        if (!WriteLibtiffPicture(path, kKinds[state.range(0)].compression, strip)) state.SkipWithError("write failed");
 }
 
 void OursRead(benchmark::State& state) {
@@ -139,6 +169,7 @@ void LibtiffReadPicture(benchmark::State& state) {
 
 BENCHMARK(OursWrite)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibtiffWrite)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibtiffWritePicture)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(OursRead)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibtiffRead)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibtiffReadPicture)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
@@ -147,11 +178,11 @@ BENCHMARK(LibtiffReadPicture)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     TIFFSetWarningHandler(nullptr);
-    // Ours beside libtiff for each compression (0 none, 1 PackBits, 2 LZW): writing, reading
-    // the strips, and reading the displayable picture.
+    // Ours beside libtiff for each compression (0 none, 1 PackBits, 2 LZW): writing rows it is
+    // handed, writing the picture, reading the strips, and reading the displayable picture.
     std::vector<std::pair<std::string, std::string>> pairs;
     const std::pair<const char*, const char*> kinds[] = {
-        {"Write", "Write"}, {"Read", "Read"}, {"Read", "ReadPicture"}};
+        {"Write", "Write"}, {"Write", "WritePicture"}, {"Read", "Read"}, {"Read", "ReadPicture"}};
     for (const auto& [ours, peer] : kinds)
         for (int k = 0; k < 3; ++k)
             pairs.emplace_back(std::string("Ours") + ours + "/" + std::to_string(k),

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint64_t kChunkBytes = 64 * 1024;
+constexpr uint64_t kChunkBytes = 256 * 1024;
 
 const std::array<uint8_t, 256>& ReversedBytes() {
     static const std::array<uint8_t, 256> table = [] {
@@ -31,17 +31,29 @@ void ReverseBits(uint8_t* data, size_t size) {
     for (size_t i = 0; i < size; ++i) data[i] = table[data[i]];
 }
 
-void StripInput::Start(int file, uint64_t offset, uint64_t count, bool reverseBits) {
+void StripInput::Start(int file, uint64_t offset, uint64_t count, bool reverseBits, uint64_t fileEnd) {
     fd = file;
+    reverse = reverseBits;
+    fetchEnd = fileEnd;
+    failed = false;
     nextOffset = offset;
     left = count;
-    reverse = reverseBits;
-    failed = false;
     pos = end = nullptr;
+    if (chunkFd == file && chunkReversed == reverseBits && offset >= chunkAt &&
+        offset - chunkAt < chunkFilled) {
+        // The strip starts in what the last fetch read on past its own.
+        const size_t skip = static_cast<size_t>(offset - chunkAt);
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(count, chunkFilled - skip));
+        pos = chunk.data() + skip;
+        end = pos + take;
+        nextOffset += take;
+        left -= take;
+    }
 }
 
 void StripInput::StartMemory(const uint8_t* data, size_t size, bool reverseBits) {
     fd = -1;
+    chunkFd = -1;
     left = 0;
     failed = false;
     reverse = reverseBits;
@@ -56,14 +68,21 @@ void StripInput::StartMemory(const uint8_t* data, size_t size, bool reverseBits)
 
 bool StripInput::Refill() {
     if (left == 0 || failed) return false;
-    size_t n = static_cast<size_t>(std::min(left, kChunkBytes));
-    chunk.resize(n);
-    if (SeekFile(fd, static_cast<int64_t>(nextOffset), 0) != static_cast<int64_t>(nextOffset) ||
-        ReadFile(fd, chunk.data(), n) != static_cast<int64_t>(n)) {
+    const size_t n = static_cast<size_t>(std::min(left, kChunkBytes));
+    const uint64_t ahead = fetchEnd > nextOffset ? fetchEnd - nextOffset : 0;
+    const size_t fetch = static_cast<size_t>(std::min(std::max<uint64_t>(ahead, n), kChunkBytes));
+    chunk.resize(fetch);
+    chunkFd = -1;
+    const int64_t got = ReadFileAt(fd, nextOffset, chunk.data(), fetch);
+    if (got < static_cast<int64_t>(n)) {
         failed = true;
         return false;
     }
-    if (reverse) ReverseBits(chunk.data(), n);
+    if (reverse) ReverseBits(chunk.data(), static_cast<size_t>(got));
+    chunkFd = fd;
+    chunkAt = nextOffset;
+    chunkFilled = static_cast<size_t>(got);
+    chunkReversed = reverse;
     nextOffset += n;
     left -= n;
     pos = chunk.data();
@@ -80,19 +99,5 @@ bool StripInput::Take(uint8_t* out, size_t n) {
         pos += step;
         n -= step;
     }
-    return true;
-}
-
-bool StripInput::Skip(uint64_t n) {
-    uint64_t buffered = static_cast<uint64_t>(end - pos);
-    if (n <= buffered) {
-        pos += n;
-        return true;
-    }
-    n -= buffered;
-    pos = end;
-    if (n > left) return false;
-    nextOffset += n;
-    left -= n;
     return true;
 }

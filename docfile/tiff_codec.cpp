@@ -33,6 +33,7 @@ void TiffCodec::Release() {
     stripCounts = std::vector<uint32_t>();
     packed = std::vector<uint8_t>();
     scratch = std::vector<uint8_t>();
+    input = StripInput();
 }
 
 bool TiffCodec::Load(int fd) {
@@ -42,11 +43,17 @@ bool TiffCodec::Load(int fd) {
     return loaded;
 }
 
+bool TiffCodec::Current(int fd) const {
+    return loaded && dir.fd == fd && FileSizeOf(fd) == static_cast<int64_t>(dir.size);
+}
+
 int TiffCodec::PutTag(int fd, uint32_t kind, int page, uint16_t tag, const void* values,
                       uint32_t byteSize) {
-    loaded = prepared = false;
+    prepared = false;
+    const bool current = Current(fd);
+    loaded = false;
     uint16_t type = TagType(tag);
-    if (fd < 0 || !type || !dir.LoadOrCreate(fd)) return 0;
+    if (fd < 0 || !type || (!current && !dir.LoadOrCreate(fd))) return 0;
     const TiffIfd* found = dir.Find(kind, page);
     TiffIfd ifd;
     uint64_t at;  // where the values and then the IFD go
@@ -124,9 +131,25 @@ int TiffCodec::PutTag(int fd, uint32_t kind, int page, uint16_t tag, const void*
     }
     dir.Put32(raw.data() + raw.size() - 4, found ? ifd.next : 0);
     if (!WriteAt(fd, at, raw.data(), raw.size())) return 0;
-    uint8_t link[4];
-    dir.Put32(link, static_cast<uint32_t>(at));
-    return WriteAt(fd, linkAt, link, 4) ? 1 : 0;
+    if (!found || found->offset != at) {
+        uint8_t link[4];
+        dir.Put32(link, static_cast<uint32_t>(at));
+        if (!WriteAt(fd, linkAt, link, 4)) return 0;
+    }
+    // The directory in memory becomes what the file now holds.
+    ifd.offset = static_cast<uint32_t>(at);
+    if (found) {
+        dir.ifds[static_cast<size_t>(found - dir.ifds.data())] = std::move(ifd);
+    } else {
+        ifd.kind = kind;
+        ifd.next = 0;
+        dir.ifds.push_back(std::move(ifd));
+    }
+    dir.Relink();
+    dir.size = std::max<uint64_t>(dir.size, at + raw.size());
+    if (writeFd == fd) writeEnd = std::max(writeEnd, dir.size);
+    loaded = true;
+    return 1;
 }
 
 int TiffCodec::GetTag(int fd, uint32_t kind, int page, uint16_t tag,
@@ -180,14 +203,16 @@ bool TiffCodec::ReadLayout(const TiffIfd& ifd, Layout& l) const {
 
 bool TiffCodec::SetUpWriting(int fd, uint32_t kind, int page) {
     writeFd = -1;
+    const bool current = Current(fd);
     loaded = prepared = false;
-    if (!dir.Load(fd)) return false;
+    if (!current && !dir.Load(fd)) return false;
     const TiffIfd* ifd = dir.Find(kind, page);
     Layout l;
     if (!ifd || !ReadLayout(*ifd, l)) return false;
     stripOffsets.assign(l.strips, 0);
     stripCounts.assign(l.strips, 0);
     stripsWritten = 0;
+    writeEnd = dir.size;
     layout = l;
     writeFd = fd;
     writeKind = kind;
@@ -198,70 +223,102 @@ bool TiffCodec::SetUpWriting(int fd, uint32_t kind, int page) {
 
 int TiffCodec::WriteStrip(int fd, uint32_t kind, int page, int firstRow, int rowCount,
                           const uint8_t* rows) {
-    if (fd < 0 || !rows) return 0;
-    if ((writeFd != fd || writeKind != kind || writePage != page) && !SetUpWriting(fd, kind, page))
-        return 0;
+    return WriteStripRows(fd, kind, page, firstRow, rowCount, rows, true);
+}
+
+int TiffCodec::WriteStrips(int fd, uint32_t kind, int page, int firstRow, int rowCount,
+                           const uint8_t* rows) {
+    return WriteStripRows(fd, kind, page, firstRow, rowCount, rows, false);
+}
+
+void TiffCodec::Compress(const uint8_t* rows, uint32_t rowCount) {
     const Layout& l = layout;
-    if (firstRow < 0 || rowCount < 1 || static_cast<uint64_t>(firstRow) + rowCount > l.length ||
-        static_cast<uint64_t>(rowCount) * l.bytesPerRow > kMaxTiffRequestBytes)
-        return 0;
-    uint32_t strip;
-    bool continues = false;
-    if (l.strips > 1) {
-        if (firstRow % l.rowsPerStrip != 0 || static_cast<uint32_t>(rowCount) > l.rowsPerStrip ||
-            static_cast<uint32_t>(firstRow) / l.rowsPerStrip != stripsWritten)
-            return 0;
-        strip = stripsWritten;
-    } else {
-        strip = 0;
-        continues = firstRow > 0;
-        // Rows of one strip written in several calls follow each other; an LZW stream cannot
-        // be continued.
-        if (continues && (stripsWritten != 1 || l.compression == kCompressionLzw)) return 0;
-    }
-    size_t bytes = static_cast<size_t>(rowCount) * l.bytesPerRow;
-    const uint8_t* out = rows;
-    packed.clear();
+    const size_t bytes = static_cast<size_t>(rowCount) * l.bytesPerRow;
     switch (l.compression) {
-        case kCompressionNone:
-            break;
         case kCompressionPackBits:
-            for (int r = 0; r < rowCount; ++r)
+            for (uint32_t r = 0; r < rowCount; ++r)
                 PackBitsEncode(rows + static_cast<size_t>(r) * l.bytesPerRow, l.bytesPerRow, packed);
-            out = packed.data();
             break;
         case kCompressionLzw:
             if (l.predictor == 2) {
                 scratch.assign(rows, rows + bytes);
-                for (int r = 0; r < rowCount; ++r)
+                for (uint32_t r = 0; r < rowCount; ++r)
                     ApplyPredictor(scratch.data() + static_cast<size_t>(r) * l.bytesPerRow,
                                    l.bytesPerRow, static_cast<int>(l.samples));
                 lzwEncoder->Encode(scratch.data(), bytes, packed);
             } else {
                 lzwEncoder->Encode(rows, bytes, packed);
             }
-            out = packed.data();
             break;
         default: {
             CcittEncoder encoder(packed, l.compression == kCompressionCcittFax3);
-            for (int r = 0; r < rowCount; ++r)
+            for (uint32_t r = 0; r < rowCount; ++r)
                 encoder.EncodeRow(rows + static_cast<size_t>(r) * l.bytesPerRow,
                                   static_cast<int>(l.width));
             encoder.Finish();
-            out = packed.data();
         }
     }
-    if (out == packed.data()) bytes = packed.size();
-    int64_t end = FileSizeOf(fd);
-    if (end < 0 || static_cast<uint64_t>(end) + bytes > UINT32_MAX) return 0;
-    if (bytes > 0 && !WriteAt(fd, static_cast<uint64_t>(end), out, bytes)) return 0;
+}
+
+int TiffCodec::WriteStripRows(int fd, uint32_t kind, int page, int firstRow, int rowCount,
+                              const uint8_t* rows, bool oneStrip) {
+    if (fd < 0 || !rows) return 0;
+    if ((writeFd != fd || writeKind != kind || writePage != page) && !SetUpWriting(fd, kind, page))
+        return 0;
+    const Layout& l = layout;
+    if (firstRow < 0 || rowCount < 1 || static_cast<uint64_t>(firstRow) + rowCount > l.length) return 0;
+    const auto first = static_cast<uint32_t>(firstRow), count = static_cast<uint32_t>(rowCount);
+    // No strip takes more than one request holds.
+    if (static_cast<uint64_t>(l.strips > 1 ? std::min(count, l.rowsPerStrip) : count) * l.bytesPerRow >
+        kMaxTiffRequestBytes)
+        return 0;
+    uint32_t strip, strips = 1;
+    bool continues = false;
+    if (l.strips > 1) {
+        // Whole strips in order; only the image's last may be short.
+        strips = (count + l.rowsPerStrip - 1) / l.rowsPerStrip;
+        if (first % l.rowsPerStrip != 0 || first / l.rowsPerStrip != stripsWritten ||
+            (oneStrip && strips > 1) || (count % l.rowsPerStrip != 0 && first + count != l.length))
+            return 0;
+        strip = stripsWritten;
+    } else {
+        strip = 0;
+        continues = first > 0;
+        // Rows of one strip written in several calls follow each other; an LZW stream cannot
+        // be continued.
+        if (continues && (stripsWritten != 1 || l.compression == kCompressionLzw)) return 0;
+    }
+    // Each strip's stored size, then all of them in one write.
+    const uint8_t* out = rows;
+    size_t bytes = static_cast<size_t>(count) * l.bytesPerRow;
+    std::vector<uint32_t> sizes(strips);
+    for (uint32_t s = 0; s < strips; ++s) {
+        const uint32_t rowsHere = std::min(count - s * l.rowsPerStrip, l.rowsPerStrip);
+        sizes[s] = rowsHere * l.bytesPerRow;
+    }
+    if (l.compression != kCompressionNone) {
+        packed.clear();
+        for (uint32_t s = 0; s < strips; ++s) {
+            const size_t before = packed.size();
+            Compress(rows + static_cast<size_t>(s) * l.rowsPerStrip * l.bytesPerRow, sizes[s] / l.bytesPerRow);
+            sizes[s] = static_cast<uint32_t>(packed.size() - before);
+        }
+        out = packed.data();
+        bytes = packed.size();
+    }
+    const uint64_t end = writeEnd;
+    if (end + bytes > UINT32_MAX) return 0;
+    if (bytes > 0 && !WriteAt(fd, end, out, bytes)) return 0;
+    writeEnd = end + bytes;
     if (continues) {
         stripCounts[0] += static_cast<uint32_t>(bytes);
-    } else {
-        stripOffsets[strip] = static_cast<uint32_t>(end);
-        stripCounts[strip] = static_cast<uint32_t>(bytes);
-        ++stripsWritten;
+        return rowCount;
     }
+    for (uint32_t s = 0, at = static_cast<uint32_t>(end); s < strips; at += sizes[s++]) {
+        stripOffsets[strip + s] = at;
+        stripCounts[strip + s] = sizes[s];
+    }
+    stripsWritten += strips;
     return rowCount;
 }
 
@@ -306,6 +363,7 @@ bool TiffCodec::Prepare(int fd, uint32_t kind, int page) {
     if (prepared && loaded && dir.fd == fd && readKind == kind && readPage == page) return true;
     prepared = false;
     currentStrip = -1;
+    input.Forget();
     if (fd < 0 || !Load(fd)) return false;
     const TiffIfd* ifd = dir.Find(kind, page);
     Layout l;
@@ -346,12 +404,23 @@ bool TiffCodec::Prepare(int fd, uint32_t kind, int page) {
 
 bool TiffCodec::StartStrip(uint32_t strip) {
     currentStrip = -1;
-    input.Start(dir.fd, stripOffsets[strip], stripCounts[strip], reverseBits);
+    input.Start(dir.fd, stripOffsets[strip], stripCounts[strip], reverseBits, dir.size);
     packBits.Reset();
     if (lzw) lzw->Reset();
     ccitt.Reset(static_cast<int>(layout.width), faxEndOfLine);
     currentStrip = strip;
     nextRowInStrip = 0;
+    const uint64_t first = static_cast<uint64_t>(strip) * layout.rowsPerStrip;
+    const uint64_t rows = std::min<uint64_t>(layout.rowsPerStrip, layout.length - first);
+    const uint64_t bytes = rows * layout.bytesPerRow;
+    stripDecoded = layout.compression == kCompressionLzw && bytes <= kMaxLzwStrip;
+    if (!stripDecoded) return true;
+    // An LZW strip of a common size is decoded whole, which lets each string be copied from
+    // where it first appeared; its rows are then served from the decoder's strip.
+    stripReady = lzw->DecodeStrip(input, static_cast<size_t>(bytes));
+    if (layout.predictor == 2)
+        for (size_t at = 0; at + layout.bytesPerRow <= stripReady; at += layout.bytesPerRow)
+            UndoPredictor(lzw->Strip() + at, layout.bytesPerRow, static_cast<int>(layout.samples));
     return true;
 }
 
@@ -359,9 +428,6 @@ bool TiffCodec::NextRow(uint8_t* out) {
     const uint32_t n = layout.bytesPerRow;
     bool ok;
     switch (layout.compression) {
-        case kCompressionNone:
-            ok = input.Take(out, n);
-            break;
         case kCompressionPackBits:
             ok = packBits.Decode(input, out, n);
             break;
@@ -376,19 +442,21 @@ bool TiffCodec::NextRow(uint8_t* out) {
     return ok;
 }
 
-bool TiffCodec::DecodeRow(uint32_t row, uint8_t* out) {
-    uint32_t strip = row / layout.rowsPerStrip;
-    uint32_t inStrip = row % layout.rowsPerStrip;
-    if (static_cast<int64_t>(strip) != currentStrip || inStrip < nextRowInStrip) StartStrip(strip);
-    if (layout.compression == kCompressionNone) {
-        if (!input.Skip(static_cast<uint64_t>(inStrip - nextRowInStrip) * layout.bytesPerRow))
-            return false;
-        nextRowInStrip = inStrip;
+bool TiffCodec::ReadStripRows(uint32_t strip, uint32_t inStrip, uint32_t count, uint8_t* out) {
+    const size_t n = layout.bytesPerRow;
+    if (static_cast<int64_t>(strip) != currentStrip || (!stripDecoded && inStrip < nextRowInStrip))
+        StartStrip(strip);
+    if (stripDecoded) {
+        if ((static_cast<size_t>(inStrip) + count) * n > stripReady) return false;
+        std::memcpy(out, lzw->Strip() + inStrip * n, count * n);
+        return true;
     }
-    if (nextRowInStrip < inStrip) scratch.resize(layout.bytesPerRow);
+    if (nextRowInStrip < inStrip) scratch.resize(n);
     while (nextRowInStrip < inStrip)
         if (!NextRow(scratch.data())) return false;
-    return NextRow(out);
+    for (uint32_t r = 0; r < count; ++r)
+        if (!NextRow(out + r * n)) return false;
+    return true;
 }
 
 int TiffCodec::ReadRows(int fd, uint32_t kind, int page, int firstRow, int rowCount,
@@ -398,12 +466,44 @@ int TiffCodec::ReadRows(int fd, uint32_t kind, int page, int firstRow, int rowCo
     if (firstRow < 0 || rowCount < 1 || static_cast<uint64_t>(firstRow) + rowCount > layout.length ||
         bytes > kMaxTiffRequestBytes || bytes > bufferSize)
         return 0;
-    for (int r = 0; r < rowCount; ++r) {
-        if (!DecodeRow(static_cast<uint32_t>(firstRow + r),
-                       buffer + static_cast<size_t>(r) * layout.bytesPerRow)) {
+    if (layout.compression == kCompressionNone) {
+        if (ReadStoredRows(static_cast<uint32_t>(firstRow), static_cast<uint32_t>(rowCount), buffer)) return rowCount;
+        currentStrip = -1;
+        return 0;
+    }
+    // The rows of each strip the request touches, a strip at a time.
+    for (uint32_t row = static_cast<uint32_t>(firstRow), end = row + static_cast<uint32_t>(rowCount); row < end;) {
+        const uint32_t strip = row / layout.rowsPerStrip, inStrip = row % layout.rowsPerStrip;
+        const uint32_t count = std::min(end - row, layout.rowsPerStrip - inStrip);
+        if (!ReadStripRows(strip, inStrip, count,
+                           buffer + static_cast<size_t>(row - static_cast<uint32_t>(firstRow)) * layout.bytesPerRow)) {
             currentStrip = -1;
             return 0;
         }
+        row += count;
     }
     return rowCount;
+}
+
+bool TiffCodec::ReadStoredRows(uint32_t row, uint32_t count, uint8_t* out) {
+    const uint64_t n = layout.bytesPerRow;
+    uint8_t* runOut = out;
+    uint64_t runAt = 0, runBytes = 0;
+    for (const uint32_t end = row + count; row < end;) {
+        const uint32_t strip = row / layout.rowsPerStrip, inStrip = row % layout.rowsPerStrip;
+        const uint32_t rows = std::min(end - row, layout.rowsPerStrip - inStrip);
+        const uint64_t at = stripOffsets[strip] + inStrip * n, bytes = rows * n;
+        if (runBytes > 0 && runAt + runBytes == at) {
+            runBytes += bytes;
+        } else {
+            if (runBytes > 0 && !ReadAt(dir.fd, runAt, runOut, static_cast<size_t>(runBytes))) return false;
+            runOut += runBytes;
+            runAt = at;
+            runBytes = bytes;
+        }
+        row += rows;
+    }
+    if (!ReadAt(dir.fd, runAt, runOut, static_cast<size_t>(runBytes))) return false;
+    if (reverseBits) ReverseBits(out, static_cast<size_t>(count * n));
+    return true;
 }

@@ -36,6 +36,10 @@ public:
     // Compresses and writes one strip of rows at the file's end; returns `rowCount` or 0.
     int WriteStrip(int fd, uint32_t kind, int page, int firstRow, int rowCount,
                    const uint8_t* rows);
+    // The same for several whole strips in order (the image's last may be short), written
+    // with one call to the file.
+    int WriteStrips(int fd, uint32_t kind, int page, int firstRow, int rowCount,
+                    const uint8_t* rows);
     // Writes the strip arrays and fills StripOffsets and StripByteCounts; returns 1 or 0.
     // The codec forgets the file either way.
     int FinishImage(int fd, uint32_t kind, int page);
@@ -62,12 +66,24 @@ public:
 
 private:
     bool Load(int fd);
+    // Whether the directory in memory is the file's: the tags of an IFD come one after
+    // another, and the directory read for the first stays true while nothing but this codec
+    // has changed the file.
+    bool Current(int fd) const;
     // The layout an IFD states, checked: sizes within the pixel cap, 1 to 4 samples of 1, 4 or
     // 8 bits, interleaved, a compression the codec codes. False when it is not one.
     bool ReadLayout(const TiffIfd& ifd, Layout& layout) const;
     bool SetUpWriting(int fd, uint32_t kind, int page);
+    int WriteStripRows(int fd, uint32_t kind, int page, int firstRow, int rowCount,
+                       const uint8_t* rows, bool oneStrip);
+    // Appends the compressed form of `rowCount` rows to `packed`.
+    void Compress(const uint8_t* rows, uint32_t rowCount);
     bool StartStrip(uint32_t strip);
-    bool DecodeRow(uint32_t row, uint8_t* out);
+    // Uncompressed rows lie at their strip's offset plus their place in it; the rows of strips
+    // that follow each other in the file come in one read.
+    bool ReadStoredRows(uint32_t row, uint32_t count, uint8_t* out);
+    // Rows [inStrip, inStrip + count) of compressed `strip`, which holds them all.
+    bool ReadStripRows(uint32_t strip, uint32_t inStrip, uint32_t count, uint8_t* out);
     bool NextRow(uint8_t* out);
 
     TiffDirectory dir;
@@ -79,6 +95,7 @@ private:
     int writePage = 0;
     std::vector<uint32_t> stripOffsets, stripCounts;
     uint32_t stripsWritten = 0;
+    uint64_t writeEnd = 0;  // the file's end, where the next strip goes
     std::vector<uint8_t> packed;
     std::unique_ptr<LzwEncoder> lzwEncoder;
 
@@ -95,6 +112,10 @@ private:
     std::unique_ptr<LzwDecoder> lzw;
     CcittDecoder ccitt;
     std::vector<uint8_t> scratch;
+    // The current strip is decoded whole (LZW strips up to kMaxLzwStrip bytes); how many of
+    // its bytes the data gave.
+    bool stripDecoded = false;
+    size_t stripReady = 0;
 
     Layout layout;  // of the image being written or read
 };

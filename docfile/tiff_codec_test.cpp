@@ -93,6 +93,27 @@ TEST(TiffCodec, StripsAreWrittenInOrderWithinTheRequestLimit) {
     std::vector<uint8_t> many(100 * 1000, 1);
     EXPECT_EQ(codec.WriteStrip(big.fd, 0, 0, 0, 66, many.data()), 0);
     EXPECT_EQ(codec.WriteStrip(big.fd, 0, 0, 0, 65, many.data()), 65);
+    codec.Release();
+
+    // Several whole strips in one call are recorded as the strips they are.
+    std::vector<uint8_t> numbered(100 * 1000);
+    for (size_t i = 0; i < numbered.size(); ++i) numbered[i] = static_cast<uint8_t>(i / 1000);
+    for (uint16_t compression : {1, 5, 32773}) {
+        SCOPED_TRACE(compression);
+        ScratchFile together;
+        DescribeGrey(codec, together.fd, 1000, 100, 40, compression);
+        EXPECT_EQ(codec.WriteStrips(together.fd, 0, 0, 0, 50, numbered.data()), 0);  // ends in a strip
+        EXPECT_EQ(codec.WriteStrips(together.fd, 0, 0, 0, 80, numbered.data()), 80);
+        EXPECT_EQ(codec.WriteStrips(together.fd, 0, 0, 80, 20, numbered.data() + 80 * 1000), 20);
+        EXPECT_EQ(codec.FinishImage(together.fd, 0, 0), 1);
+        for (int r : {0, 39, 40, 79, 80, 99}) {
+            ASSERT_EQ(codec.ReadRows(together.fd, 0, 0, r, 1, row.data(), 1000), 1);
+            EXPECT_EQ(row, std::vector<uint8_t>(1000, static_cast<uint8_t>(r))) << r;
+        }
+        codec.Release();
+        ASSERT_TRUE(PillowRead(together.path, &peer));
+        EXPECT_EQ(peer.rgb[3 * 1000 * 99], 99);
+    }
 }
 
 TEST(TiffCodec, AnIfdWithDataBehindItMovesToTheEndWhenItGrows) {

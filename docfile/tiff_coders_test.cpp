@@ -2,6 +2,8 @@
 // and each on damaged data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <random>
 #include <string>
@@ -35,6 +37,7 @@ std::vector<uint8_t> PackBitsDecode(const std::vector<uint8_t>& coded, size_t si
     return out;
 }
 
+// Decodes in pieces of `piece` bytes, or with 0 as one whole strip.
 std::vector<uint8_t> LzwDecode(const std::vector<uint8_t>& coded, size_t size, bool* ok,
                                size_t piece = 1000) {
     StripInput in;
@@ -42,6 +45,12 @@ std::vector<uint8_t> LzwDecode(const std::vector<uint8_t>& coded, size_t size, b
     LzwDecoder decoder;
     decoder.Reset();
     std::vector<uint8_t> out(size);
+    if (piece == 0) {
+        const size_t got = decoder.DecodeStrip(in, size);
+        std::copy_n(decoder.Strip(), got, out.begin());
+        *ok = got == size;
+        return out;
+    }
     *ok = true;
     for (size_t at = 0; at < size && *ok; at += piece)
         *ok = decoder.Decode(in, out.data() + at, std::min(piece, size - at));
@@ -100,7 +109,7 @@ TEST(Lzw, DecodesWhatItCodesInPiecesOfAnySize) {
         for (unsigned seed : {1u, 2u}) {
             std::vector<uint8_t> data = Sample(size, seed), coded;
             encoder.Encode(data.data(), data.size(), coded);
-            for (size_t piece : {size_t{1}, size_t{7}, size_t{4096}}) {
+            for (size_t piece : {size_t{0}, size_t{1}, size_t{7}, size_t{4096}}) {
                 if (piece == 1 && size > 5000) continue;
                 bool ok;
                 EXPECT_EQ(LzwDecode(coded, size, &ok, piece), data) << size << " " << piece;
@@ -112,8 +121,18 @@ TEST(Lzw, DecodesWhatItCodesInPiecesOfAnySize) {
     std::vector<uint8_t> flat(1 << 20, 9), coded;
     encoder.Encode(flat.data(), flat.size(), coded);
     bool ok;
-    EXPECT_EQ(LzwDecode(coded, flat.size(), &ok, 65536), flat);
-    EXPECT_TRUE(ok);
+    for (size_t piece : {size_t{0}, size_t{65536}}) {
+        EXPECT_EQ(LzwDecode(coded, flat.size(), &ok, piece), flat);
+        EXPECT_TRUE(ok);
+    }
+    // One encoder for many strips, past the point where its table's generations start over.
+    std::vector<uint8_t> data = Sample(3000, 4), first;
+    encoder.Encode(data.data(), data.size(), first);
+    for (int strip = 0; strip < 4200; ++strip) {
+        coded.clear();
+        encoder.Encode(data.data(), data.size(), coded);
+        ASSERT_EQ(coded, first) << strip;
+    }
 }
 
 TEST(Lzw, DamagedStreamsEndInFailure) {
@@ -121,19 +140,22 @@ TEST(Lzw, DamagedStreamsEndInFailure) {
     LzwEncoder().Encode(data.data(), data.size(), coded);
     bool ok;
     std::vector<uint8_t> cut(coded.begin(), coded.begin() + coded.size() / 2);
-    LzwDecode(cut, data.size(), &ok);
-    EXPECT_FALSE(ok);
-    // A code far beyond the table: clear (256), then 511 in nine bits.
-    LzwDecode({0x80, 0x7F, 0xC0, 0x00}, 10, &ok);
-    EXPECT_FALSE(ok);
-    // An end-of-information code before the data asked for.
-    LzwDecode({0x80, 0x00, 0x20, 0x18, 0x00}, 10, &ok);
-    EXPECT_FALSE(ok);
+    // In pieces and as a whole strip.
+    for (size_t piece : {size_t{0}, size_t{1000}}) {
+        LzwDecode(cut, data.size(), &ok, piece);
+        EXPECT_FALSE(ok);
+        // A code far beyond the table: clear (256), then 511 in nine bits.
+        LzwDecode({0x80, 0x7F, 0xC0, 0x00}, 10, &ok, piece);
+        EXPECT_FALSE(ok);
+        // An end-of-information code before the data asked for.
+        LzwDecode({0x80, 0x00, 0x20, 0x18, 0x00}, 10, &ok, piece);
+        EXPECT_FALSE(ok);
+    }
     std::mt19937 random(5);
     for (int trial = 0; trial < 200; ++trial) {
         std::vector<uint8_t> noisy = coded;
         for (int i = 0; i < 5; ++i) noisy[random() % noisy.size()] = static_cast<uint8_t>(random());
-        LzwDecode(noisy, data.size(), &ok, 333);
+        LzwDecode(noisy, data.size(), &ok, trial % 2 ? 333 : 0);
     }
 }
 

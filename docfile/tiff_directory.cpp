@@ -63,13 +63,11 @@ const TiffEntry* TiffIfd::Find(uint16_t tag) const {
 }
 
 bool ReadAt(int fd, uint64_t offset, void* buffer, size_t size) {
-    return SeekFile(fd, static_cast<int64_t>(offset), 0) == static_cast<int64_t>(offset) &&
-           ReadFile(fd, buffer, size) == static_cast<int64_t>(size);
+    return ReadFileAt(fd, offset, buffer, size) == static_cast<int64_t>(size);
 }
 
 bool WriteAt(int fd, uint64_t offset, const void* data, size_t size) {
-    return SeekFile(fd, static_cast<int64_t>(offset), 0) == static_cast<int64_t>(offset) &&
-           WriteFile(fd, data, size) == static_cast<int64_t>(size);
+    return WriteFileAt(fd, offset, data, size) == static_cast<int64_t>(size);
 }
 
 int64_t FileSizeOf(int fd) { return SeekFile(fd, 0, 2); }
@@ -154,6 +152,14 @@ bool TiffDirectory::ReadIfd(uint32_t offset, TiffIfd& ifd) const {
     return true;
 }
 
+void TiffDirectory::Relink() {
+    lastLinkAt = 4;
+    for (TiffIfd& ifd : ifds) {
+        ifd.linkAt = lastLinkAt;
+        lastLinkAt = ifd.End() - 4;
+    }
+}
+
 const TiffIfd* TiffDirectory::Find(uint32_t kind, int page) const {
     int pages = 0, planes = 0;
     for (const TiffIfd& ifd : ifds) {
@@ -181,6 +187,7 @@ bool TiffDirectory::Values(const TiffIfd& ifd, uint16_t tag, std::vector<uint32_
         e->type != kTypeRational)
         return false;
     uint32_t count = std::min(e->count, maxCount);
+    if (count == 0) return false;
     uint64_t stored = static_cast<uint64_t>(e->count) * elementSize;
     uint64_t bytes = static_cast<uint64_t>(count) * elementSize;
     std::vector<uint8_t> raw(bytes);

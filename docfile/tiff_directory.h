@@ -91,6 +91,8 @@ public:
     // `page` IFDs of kind 0 or 2 have been met (this one included); for kind 4 the page-th
     // of kind 4. nullptr when there is none.
     const TiffIfd* Find(uint32_t kind, int page) const;
+    // Sets each IFD's linkAt, and lastLinkAt, from the chain's order and sizes.
+    void Relink();
 
     // Up to `maxCount` values of a BYTE, SHORT or LONG tag (RATIONAL: numerator and
     // denominator in turn). False when the tag is missing, has another type or lies outside

@@ -224,10 +224,20 @@ int16_t NPXTiffImageDocFile::WriteRows(TransferRequest* request) {
     const ImageFormat& d = request->destinations[k];
     const bool fourBit = d.colorType == kColorFourBit && k == 0;
     const bool clearLowBits = (request->options & kSaveClearLowBits) && d.bitsPerPixel >= 8 && !fourBit;
+    const bool asStored = !fourBit && !clearLowBits && fileRowLength == static_cast<uint32_t>(d.bytesPerRow);
     for (int i = 0; i < request->rowCount; ++i) {
         if (rowsInBuffer == rowsPerStrip)
             if (int16_t result = FlushStrip(request->fileHandle)) return result;
         const uint8_t* in = request->rows + static_cast<size_t>(i) * d.bytesPerRow;
+        if (asStored && rowsInBuffer == 0 && request->rowCount - i >= rowsPerStrip) {
+            // The whole strips within the block go out from where they are, together.
+            const int whole = (request->rowCount - i) / rowsPerStrip * rowsPerStrip;
+            if (codec.WriteStrips(request->fileHandle, subfileKind, pageNumber, rowsWritten, whole, in) != whole)
+                return kHookShortTransfer;
+            rowsWritten = static_cast<int16_t>(rowsWritten + whole);
+            i += whole - 1;
+            continue;
+        }
         uint8_t* out = stripBuffer.data() + static_cast<size_t>(rowsInBuffer) * fileRowLength;
         if (fourBit) {
             // Grey levels keep their high nibble.
@@ -268,6 +278,8 @@ int16_t NPXTiffImageDocFile::ReadBegin(TransferRequest* request) {
     auto has = [&](uint32_t kind, int page, uint16_t tag) {
         return codec.GetTag(fd, kind, page, tag, v, 2) == 1;
     };
+    // A second layer (kind 0x8001) beside the main image is left alone wherever it stands:
+    // what such a layer means is not agreed, and the picture is the main image.
     if (has(kSubfileMain, 0, kTagImageWidth)) {
         mainKind = kSubfileMain;
         mainPage = 0;
@@ -411,9 +423,23 @@ int16_t NPXTiffImageDocFile::ReadRows(TransferRequest* request) {
     const bool keepThree = samples == 4;
     const bool widen = bits == 4 || (bits == 1 && expandToIndex && k == 0);
     const bool direct = !keepThree && !widen && file.bytesPerRow == static_cast<uint32_t>(d.bytesPerRow);
+    if (direct) {
+        // Rows stored as the destination takes them come as many at a time as a request holds.
+        const int perRequest = std::max<int>(1, static_cast<int>(kMaxTiffRequestBytes / file.bytesPerRow));
+        for (int i = 0, n; i < request->rowCount; i += n) {
+            n = std::min(perRequest, request->rowCount - i);
+            uint8_t* out = request->rows + static_cast<size_t>(i) * d.bytesPerRow;
+            const size_t bytes = static_cast<size_t>(n) * d.bytesPerRow;
+            if (codec.ReadRows(request->fileHandle, subfileKind, pageNumber, request->firstRow + i, n, out,
+                               static_cast<uint32_t>(std::min<size_t>(bytes, UINT32_MAX))) != n)
+                return kHookBadFile;
+            if (invert) Invert(out, bytes);
+        }
+        return request->rowCount;
+    }
     for (int i = 0; i < request->rowCount; ++i) {
         uint8_t* out = request->rows + static_cast<size_t>(i) * d.bytesPerRow;
-        uint8_t* in = direct ? out : fileRow.data();
+        uint8_t* in = fileRow.data();
         if (codec.ReadRows(request->fileHandle, subfileKind, pageNumber, request->firstRow + i, 1, in,
                            file.bytesPerRow) != 1)
             return kHookBadFile;
@@ -421,7 +447,7 @@ int16_t NPXTiffImageDocFile::ReadRows(TransferRequest* request) {
             for (int x = 0; x < d.width; ++x) std::memcpy(out + 3 * x, in + 4 * x, 3);
         } else if (widen) {
             ExpandSamples(in, out, d.width, bits, expandToIndex && k == 0 ? 1 : 255 / ((1 << bits) - 1));
-        } else if (!direct) {
+        } else {
             std::memcpy(out, in, static_cast<size_t>(d.bytesPerRow));
         }
         if (invert) Invert(out, static_cast<size_t>(d.bytesPerRow));

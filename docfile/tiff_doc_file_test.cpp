@@ -12,6 +12,7 @@
 #include "common/byte_order.h"
 #include "docfile/disk_file.h"
 #include "docfile/memory_file.h"
+#include "platform/file.h"
 #include "docfile/test_peers.h"
 #include "docfile/tiff_test_files.h"
 
@@ -243,6 +244,7 @@ pattern('1', 130, 41, lambda x, y: 255 if (x // 3 + y) % 4 < 2 or x > 100 else 0
 p = pattern('P', 29, 37, lambda x, y: (x * 5 + y) % 256)
 p.putpalette([(i * 7) % 256 for i in range(768)])
 p.save(d + 'pal.tif')
+pattern('RGB', 640, 560, lambda x, y: ((x * y) % 251, (x + 3 * y) % 256, (x ^ y) % 256)).save(d + 'big.tif')
 )";
     ASSERT_TRUE(RunPython(kProgram, dir.Path("")));
     struct Source { const char* name; PixelKind model; bool bilevel; };
@@ -272,12 +274,21 @@ p.save(d + 'pal.tif')
             }
         }
     }
-    // Bits reversed within each byte (FillOrder 2).
-    for (const char* compression : {"none", "g3:1d", "lzw"}) {
-        SCOPED_TRACE(compression);
-        std::string out = dir.Path("lsb.tif");
+    struct Copy { const char* options; const char* source; };
+    const Copy copies[] = {
+        // Bits reversed within each byte (FillOrder 2).
+        {"-f lsb2msb -c none", "one.tif"},
+        {"-f lsb2msb -c g3:1d", "one.tif"},
+        {"-f lsb2msb -c lzw", "one.tif"},
+        // One LZW strip too long to decode whole is decoded row by row as it is read.
+        {"-r 560 -c lzw", "big.tif"},
+        {"-r 560 -c lzw:2", "big.tif"},
+    };
+    for (const Copy& c : copies) {
+        SCOPED_TRACE(c.options);
+        std::string out = dir.Path("copy.tif");
         std::remove(out.c_str());
-        ASSERT_TRUE(RunCommand(std::string("tiffcp -f lsb2msb -c ") + compression + " " + dir.Path("one.tif") + " " + out));
+        ASSERT_TRUE(RunCommand(std::string("tiffcp ") + c.options + " " + dir.Path(c.source) + " " + out));
         RgbPicture peer;
         ASSERT_TRUE(PillowRead(out, &peer));
         auto ours = ReadTiff(out);
@@ -339,6 +350,11 @@ TEST(TiffDocument, PhotometricBitsAndResolutionAsTheFileStates) {
         {"4-bit palette", MakeTiffFile(With(Basic(3, 2, 4, 1, 3, 4), {{320, 3, map16}}), nibbles),
          kKindPalette, {0, 234, 46, 78, 0, 187}, 300, 300},
         {"rational divided by zero", MakeTiffFile(With(Basic(3, 2, 8, 1, 1, 6), {{282, 5, {300, 0}}}), grey),
+         kKindGray, grey, 300, 300},
+        // PackBits strips of a row each, stored back to front: each is read from its own place.
+        {"strips stored back to front",
+         MakeTiffFile(With(Basic(3, 2, 8, 1, 1, 0), {{259, 3, {32773}}, {273, 4, {12, 8}}, {278, 4, {1}}, {279, 4, {4, 4}}}),
+                      {2, 255, 3, 90, 2, 0, 17, 200}),
          kKindGray, grey, 300, 300},
         // A file of pages and no main image: the first page is the picture.
         {"first page", MakeTiffFile(With(Basic(3, 2, 8, 1, 1, 6), {{254, 4, {2}}}), grey), kKindGray, grey, 300, 300},
@@ -574,6 +590,67 @@ TEST(TiffDocument, SaveOptionsThatChangeTheStoredPicture) {
     doc.SetSaveOptions(kSaveJpeg);
     EXPECT_EQ(doc.Write(image.get(), nullptr), 7);
     EXPECT_EQ(doc.GetState(), ImageBadFile);
+}
+
+// A second layer (kind 0x8001) beside the main image has no agreed meaning: the picture is the
+// main image, wherever the layer stands in the chain, and the layer neither fails the read nor
+// mixes into it.
+TEST(TiffDocument, APictureWithASecondLayerIsReadAsItsMainImage) {
+    const int w = 60, h = 40;
+    // One IFD of 8-bit grey rows, LZW coded, written by the codec as the document writes one.
+    auto writeGrey = [&](int fd, uint32_t kind, int page, const std::vector<uint8_t>& rows) {
+        TiffCodec codec;
+        auto put = [&](uint16_t tag, uint32_t value) {
+            return codec.PutTag(fd, kind, page, tag, &value, 4) == 1;
+        };
+        auto putShort = [&](uint16_t tag, uint16_t value) {
+            return codec.PutTag(fd, kind, page, tag, &value, 2) == 1;
+        };
+        ASSERT_TRUE(put(kTagImageWidth, w) && put(kTagImageLength, h) && putShort(kTagBitsPerSample, 8) &&
+                    putShort(kTagSamplesPerPixel, 1) && putShort(kTagPhotometric, 1) &&
+                    putShort(kTagCompression, kCompressionLzw) && put(kTagRowsPerStrip, 16));
+        for (int y = 0; y < h; y += 16)
+            ASSERT_EQ(codec.WriteStrip(fd, kind, page, y, std::min(16, h - y), rows.data() + y * w),
+                      std::min(16, h - y));
+        ASSERT_EQ(codec.FinishImage(fd, kind, page), 1);
+    };
+    TempDir dir;
+    const std::vector<uint8_t> main = Bytes(w * h, 1), layer = Bytes(w * h, 2);
+    auto image = MakePicture(kKindRgb, w, h);
+
+    // The layer behind a colour picture the document wrote with its thumbnail.
+    std::string behind = dir.Path("behind.tif");
+    ASSERT_EQ(WriteTiff(*image, behind, kSaveThumbnail), 0);
+    int fd = OpenFile(behind, 2, false);
+    writeGrey(fd, kSubfileLayer, 1, layer);
+    CloseFile(fd);
+    ExpectLibtiffReadsCleanly(behind);
+    EXPECT_NE(Output("tiffinfo '" + behind + "'").find("32769"), std::string::npos);
+    auto back = ReadTiff(behind);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(ToRgb(*back).rgb == ToRgb(*image).rgb);
+    // Described as the main image, its thumbnail still found.
+    NPXTiffImageDocFile doc;
+    NPXDiskFile file(behind);
+    doc.AttachFile(&file);
+    ASSERT_EQ(doc.EnsureInfo(0), 0);
+    EXPECT_EQ(doc.GetColorModel(), kKindRgb);
+    EXPECT_EQ(doc.GetWidth(), w);
+    EXPECT_EQ(doc.GetHeight(), h);
+    EXPECT_EQ(doc.LoadPreview(), 0);
+
+    // The layer first in the chain, the main image after it.
+    std::string before = dir.Path("before.tif");
+    fd = OpenFile(before, 2, true);
+    writeGrey(fd, kSubfileLayer, 0, layer);
+    writeGrey(fd, kSubfileMain, 0, main);
+    CloseFile(fd);
+    ExpectLibtiffReadsCleanly(before);
+    back = ReadTiff(before);
+    ASSERT_TRUE(back);
+    RgbPicture grey = ToRgb(*back);
+    ASSERT_EQ(grey.rgb.size(), 3 * main.size());
+    for (size_t i = 0; i < main.size(); ++i) ASSERT_EQ(grey.rgb[3 * i], main[i]) << i;
 }
 
 TEST(TiffDocument, AMemoryFileIsRefusedAtOnce) {

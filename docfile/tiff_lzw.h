@@ -21,6 +21,9 @@ private:
     std::unique_ptr<Table> table;
 };
 
+// The largest strip DecodeStrip takes.
+constexpr size_t kMaxLzwStrip = 1 << 20;
+
 // Decodes one strip in pieces of any size; codes beyond the table end the strip as damaged.
 class LzwDecoder {
 public:
@@ -29,6 +32,12 @@ public:
     void Reset();
     // Produces exactly `n` bytes; false when the data ends first or is damaged.
     bool Decode(StripInput& in, uint8_t* out, size_t n);
+    // Decodes a whole strip of `n` bytes (at most kMaxLzwStrip) into the decoder's own
+    // buffer: each string is copied from where the strip first held it. Returns the bytes
+    // decoded, fewer than `n` when the data ends first or is damaged; they stay at Strip()
+    // until the next call.
+    size_t DecodeStrip(StripInput& in, size_t n);
+    uint8_t* Strip() { return strip.data() + kStripLead; }
 
 private:
     struct Table;
@@ -41,6 +50,10 @@ private:
     bool ended = false;
     std::vector<uint8_t> pending;  // the rest of a string that did not fit the last request
     size_t pendingPos = 0;
+    // A whole strip: the 256 one-byte strings, a gap, the strip, then room for the scratch
+    // bytes that copies of sixteen may write past its end.
+    static constexpr size_t kStripLead = 256 + 16;
+    std::vector<uint8_t> strip;
 };
 
 // Horizontal differencing of 8-bit samples, `samples` to a pixel.

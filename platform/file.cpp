@@ -93,10 +93,15 @@ int64_t SeekFile(int fd, int64_t offset, int origin) {
     return pos;
 }
 
-int64_t ReadFile(int fd, void* buffer, size_t count) {
+namespace {
+
+// Repeats `move` (a read or write of the bytes not yet moved, given how many moved) until
+// `count` bytes have moved, the file ends (a read giving 0) or a call fails.
+template <class Move>
+int64_t MoveAll(size_t count, Move move) {
     size_t done = 0;
     while (done < count) {
-        ssize_t n = read(fd, static_cast<char*>(buffer) + done, count - done);
+        ssize_t n = move(done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             Remember();
@@ -108,18 +113,35 @@ int64_t ReadFile(int fd, void* buffer, size_t count) {
     return static_cast<int64_t>(done);
 }
 
+// A write that moves nothing without an error has failed all the same.
+int64_t Written(int64_t done) { return done == 0 ? -1 : done; }
+
+}  // namespace
+
+int64_t ReadFile(int fd, void* buffer, size_t count) {
+    auto* p = static_cast<char*>(buffer);
+    return MoveAll(count, [&](size_t done) { return read(fd, p + done, count - done); });
+}
+
 int64_t WriteFile(int fd, const void* buffer, size_t count) {
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n = write(fd, static_cast<const char*>(buffer) + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n < 0) Remember();
-            return done ? static_cast<int64_t>(done) : -1;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<int64_t>(done);
+    if (count == 0) return 0;
+    const auto* p = static_cast<const char*>(buffer);
+    return Written(MoveAll(count, [&](size_t done) { return write(fd, p + done, count - done); }));
+}
+
+int64_t ReadFileAt(int fd, uint64_t offset, void* buffer, size_t count) {
+    auto* p = static_cast<char*>(buffer);
+    return MoveAll(count, [&](size_t done) {
+        return pread(fd, p + done, count - done, static_cast<off_t>(offset + done));
+    });
+}
+
+int64_t WriteFileAt(int fd, uint64_t offset, const void* buffer, size_t count) {
+    if (count == 0) return 0;
+    const auto* p = static_cast<const char*>(buffer);
+    return Written(MoveAll(count, [&](size_t done) {
+        return pwrite(fd, p + done, count - done, static_cast<off_t>(offset + done));
+    }));
 }
 
 bool DeletePath(const std::string& path) {

@@ -20,6 +20,10 @@ int64_t SeekFile(int fd, int64_t offset, int origin);
 // Both move up to `count` bytes and return how many moved, or -1 when the first attempt fails.
 int64_t ReadFile(int fd, void* buffer, size_t count);
 int64_t WriteFile(int fd, const void* buffer, size_t count);
+// The same at a position of the file, which leaves the file's own position where it was: one
+// call where a seek and a move would take two.
+int64_t ReadFileAt(int fd, uint64_t offset, void* buffer, size_t count);
+int64_t WriteFileAt(int fd, uint64_t offset, const void* buffer, size_t count);
 // A file without write permission for its owner counts as read-only and is not deleted
 // (EACCES), as the read-only attribute protects a file on the system these programs came from.
 bool DeletePath(const std::string& path);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -47,12 +48,19 @@ TEST_F(FileTest, CreateWriteSeekRead) {
     EXPECT_EQ(SeekFile(fd, -5, 2), 6);
     EXPECT_EQ(SeekFile(fd, 2, 1), 8);
     EXPECT_EQ(SeekFile(fd, 0, 7), 0) << "an unknown origin counts from the start";
+    // At a position: the file's own position stays where it was.
+    EXPECT_EQ(WriteFileAt(fd, 6, "W", 1), 1);
+    EXPECT_EQ(ReadFileAt(fd, 4, buf, sizeof buf), 7);
+    EXPECT_EQ(std::string(buf, 7), "o World");
+    EXPECT_EQ(ReadFileAt(fd, 11, buf, 4), 0) << "at the end";
+    EXPECT_EQ(SeekFile(fd, 0, 1), 0);
     CloseFile(fd);
 
     // Creating again empties the file; opening without create keeps it.
     fd = OpenFile(dir + "a.bin", 0, false);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(WriteFile(fd, "x", 1), -1) << "opened for reading only";
+    EXPECT_EQ(WriteFileAt(fd, 0, "x", 1), -1);
     CloseFile(fd);
     fd = OpenFile(dir + "a.bin", 1, true);
     CloseFile(fd);
