@@ -45,8 +45,7 @@ std::vector<uint8_t> CamReference() {
 
 std::vector<uint8_t> JpegReference() {
     std::vector<uint8_t> jpeg = JpegPictureEntry();
-    UniqueBlock block = MakeBlock(jpeg);
-    NPXMemoryFile file(block.release(), static_cast<uint32_t>(jpeg.size()));
+    NPXMemoryFile file = MemoryFileOf(jpeg);
     NPXJPEGImageDocFile document;
     document.AttachFile(&file);
     DibRaster image;

@@ -80,8 +80,7 @@ private:
         if (!paths[size_t(index)].empty()) {
             file = std::make_unique<NPXDiskFile>(paths[size_t(index)]);
         } else {
-            UniqueBlock block = MakeBlock(bytes);
-            file = std::make_unique<NPXMemoryFile>(block.release(), uint32_t(bytes.size()));
+            file = std::make_unique<NPXMemoryFile>(MakeBlock(bytes), uint32_t(bytes.size()));
         }
         return kSourceOk;
     }

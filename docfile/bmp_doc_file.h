@@ -28,7 +28,7 @@ public:
     int16_t ReadEnd(TransferRequest* request) override;
     int16_t ReadHeader(int fileHandle, ImageFormat* description, TransferRequest* request) override;
     // A bitmap carries no thumbnail.
-    int16_t ReadThumbnail(int, ImageFormat*, MemoryBlock*) override { return 0; }
+    int16_t ReadThumbnail(int, ImageFormat*, UniqueBlock*) override { return 0; }
 
 private:
     // The copy takes the document's fields; the codec's buffers belong to one operation.

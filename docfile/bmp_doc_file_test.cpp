@@ -431,11 +431,7 @@ TEST(BmpDocument, AHeaderAloneCannotAskForMoreThanTheFileHolds) {
         headers.info.height = c.height;
         Rewrite(bytes, headers);
         bytes.resize(c.keep);
-        NPXMemoryFile file = [&] {
-            MemoryBlock block = AllocateBlock(bytes.size());
-            std::memcpy(LockBlock(block), bytes.data(), bytes.size());
-            return NPXMemoryFile(block, static_cast<uint32_t>(bytes.size()));
-        }();
+        NPXMemoryFile file = MemoryFileOf(bytes);
         NPXBMPImageDocFile doc;
         doc.AttachFile(&file);
         EXPECT_EQ(doc.EnsureInfo(0), ImageFailed) << c.what;
@@ -457,9 +453,7 @@ TEST(BmpDocument, RandomDamageNeverReadsOutOfBounds) {
             for (int n = rng() % 4 + 1; n > 0; --n)
                 damaged[rng() % std::min<size_t>(damaged.size(), 120)] = static_cast<uint8_t>(rng());
             damaged.resize(rng() % 3 ? damaged.size() : rng() % damaged.size());
-            MemoryBlock block = AllocateBlock(damaged.size() + 1);
-            std::memcpy(LockBlock(block), damaged.data(), damaged.size());
-            NPXMemoryFile file(block, static_cast<uint32_t>(damaged.size()));
+            NPXMemoryFile file = MemoryFileOf(damaged);
             int state = -1;
             ReadBmp(file, &state);
             EXPECT_TRUE(state == ImageOK || state == ImageBadFile || state == ImageNoMemory) << state;

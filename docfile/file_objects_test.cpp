@@ -147,9 +147,10 @@ TEST(MemoryFile, GrowsInSteps_AndSeeksFromTheEndBackwards) {
 }
 
 TEST(MemoryFile, CloneCopiesTheBlockAndDetachHandsItOver) {
-    MemoryBlock block = AllocateBlock(8);
-    std::memcpy(LockBlock(block), "ABCDEFGH", 8);
-    NPXMemoryFile f(block, 6);
+    UniqueBlock block(AllocateBlock(8));
+    std::memcpy(BlockLock(block).Address(), "ABCDEFGH", 8);
+    const MemoryBlock original = block.get();
+    NPXMemoryFile f(std::move(block), 6);
     EXPECT_EQ(f.GetSize(), 6u);
     auto copy = f.Clone();
     ASSERT_TRUE(copy);
@@ -162,7 +163,7 @@ TEST(MemoryFile, CloneCopiesTheBlockAndDetachHandsItOver) {
     EXPECT_STREQ(buf, "ABCDEF") << "the copy has its own bytes";
 
     UniqueBlock detached = f.DetachBlock();
-    EXPECT_EQ(detached.get(), block);
+    EXPECT_EQ(detached.get(), original);
     EXPECT_EQ(f.Open(modeRead), 0);
     EXPECT_EQ(0, std::memcmp(BlockLock(detached).Address(), "abCDEF", 6));
 }

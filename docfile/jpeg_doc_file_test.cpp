@@ -13,12 +13,6 @@
 
 namespace {
 
-NPXMemoryFile MemoryFileOf(const std::vector<uint8_t>& bytes) {
-    MemoryBlock block = AllocateBlock(bytes.size() + 1);
-    if (!bytes.empty()) std::memcpy(LockBlock(block), bytes.data(), bytes.size());
-    return NPXMemoryFile(block, static_cast<uint32_t>(bytes.size()));
-}
-
 // Reads a file as the window does: describe, make an image like it, read into it.
 std::unique_ptr<DibRaster> ReadJpeg(const NPXFile& file, int* state = nullptr) {
     NPXJPEGImageDocFile doc;

@@ -11,8 +11,9 @@ constexpr uint32_t kGrowStep = 1024;
 
 }  // namespace
 
-NPXMemoryFile::NPXMemoryFile(MemoryBlock b, uint32_t dataSize) : block(b) {
-    capacity = block ? static_cast<uint32_t>(std::min<size_t>(BlockSize(b), UINT32_MAX)) : 0;
+NPXMemoryFile::NPXMemoryFile(UniqueBlock b, uint32_t dataSize) : block(std::move(b)) {
+    capacity = block ? static_cast<uint32_t>(std::min<size_t>(BlockSize(block.get()), UINT32_MAX))
+                     : 0;
     size = std::min(dataSize, capacity);
 }
 

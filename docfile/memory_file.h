@@ -8,7 +8,7 @@ class NPXMemoryFile : public NPXFile {
 public:
     NPXMemoryFile() = default;
     // Takes over `block`, whose first `size` bytes are the file's data.
-    NPXMemoryFile(MemoryBlock block, uint32_t size);
+    NPXMemoryFile(UniqueBlock block, uint32_t size);
     ~NPXMemoryFile() override;
 
     // Copies the whole block; nullptr when memory is short.

@@ -266,10 +266,9 @@ int NPXRowImageDocFile::LoadPreview() {
         image.reset();
         if (!file || !file->Open(modeRead)) return SetState(ImageOpenFailed);
         ImageFormat format;
-        MemoryBlock rows = nullptr;
-        int16_t found = ReadThumbnail(file->GetHandle(), &format, &rows);
+        UniqueBlock block;
+        int16_t found = ReadThumbnail(file->GetHandle(), &format, &block);
         file->Close();
-        UniqueBlock block(rows);
         if (!found) return SetState(ImageBadFile);
         if (format.bitsPerPixel != 24 && format.bitsPerPixel != 8) return SetState(ImageUnsupported);
         int bytesPerPixel = format.bitsPerPixel / 8;

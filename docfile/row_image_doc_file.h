@@ -31,7 +31,7 @@ public:
                                TransferRequest* request) = 0;
     // Hands over the rows of the thumbnail the file carries, top row first and tightly
     // packed, with their layout. Returns 0 when there is none.
-    virtual int16_t ReadThumbnail(int fileHandle, ImageFormat* format, MemoryBlock* rows) = 0;
+    virtual int16_t ReadThumbnail(int fileHandle, ImageFormat* format, UniqueBlock* rows) = 0;
 
     uint32_t GetSaveOptions() const { return saveOptions; }
     void SetSaveOptions(uint32_t options) { saveOptions = options; }

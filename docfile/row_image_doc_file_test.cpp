@@ -92,12 +92,12 @@ public:
         *d = own.source;
         return 1;
     }
-    int16_t ReadThumbnail(int, ImageFormat* f, MemoryBlock* rows) override {
+    int16_t ReadThumbnail(int, ImageFormat* f, UniqueBlock* rows) override {
         if (!thumbnail) return 0;
         *f = thumbnailFormat;
-        *rows = AllocateBlock(thumbnailBytes);
-        auto* p = static_cast<uint8_t*>(LockBlock(*rows));
-        for (size_t i = 0; i < thumbnailBytes; ++i) p[i] = static_cast<uint8_t>(i);
+        rows->reset(AllocateBlock(thumbnailBytes));
+        BlockLock lock(*rows);
+        for (size_t i = 0; i < thumbnailBytes; ++i) lock.Bytes()[i] = static_cast<uint8_t>(i);
         return 1;
     }
 

@@ -40,6 +40,13 @@ bool WritePackedDibAsBmp(const std::string& path, const std::vector<uint8_t>& di
     return true;
 }
 
+NPXMemoryFile MemoryFileOf(const std::vector<uint8_t>& bytes) {
+    // One spare byte, so that no bytes still make a block.
+    UniqueBlock block(AllocateBlock(bytes.size() + 1));
+    if (!bytes.empty()) std::copy(bytes.begin(), bytes.end(), BlockLock(block).Bytes());
+    return NPXMemoryFile(std::move(block), static_cast<uint32_t>(bytes.size()));
+}
+
 bool RunCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 bool RunPython(const std::string& program, const std::string& arguments) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "docfile/image_doc_file.h"
+#include "docfile/memory_file.h"
 #include "raster/dib_raster.h"
 
 class TempDir {
@@ -25,6 +26,9 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // Saves a packed bitmap as a BMP file, so that Pillow reads what a caller was handed; false
 // (and no file) when the bitmap's header refuses it.
 bool WritePackedDibAsBmp(const std::string& path, const std::vector<uint8_t>& dib);
+
+// A memory file holding a copy of the bytes, as the camera's picture data comes.
+NPXMemoryFile MemoryFileOf(const std::vector<uint8_t>& bytes);
 
 // Runs a shell command line; true when it exits 0.
 bool RunCommand(const std::string& command);

@@ -478,7 +478,7 @@ int16_t NPXTiffImageDocFile::ReadHeader(int fileHandle, ImageFormat* description
     return 1;
 }
 
-int16_t NPXTiffImageDocFile::ReadThumbnail(int fileHandle, ImageFormat* format, MemoryBlock* rows) {
+int16_t NPXTiffImageDocFile::ReadThumbnail(int fileHandle, ImageFormat* format, UniqueBlock* rows) {
     struct Release {
         TiffCodec& codec;
         ~Release() { codec.Release(); }
@@ -515,18 +515,21 @@ int16_t NPXTiffImageDocFile::ReadThumbnail(int fileHandle, ImageFormat* format, 
         return 0;
     UniqueBlock block(AllocateBlock(outBytes, false));
     if (!block) return 0;
-    auto* out = static_cast<uint8_t*>(LockBlock(block.get()));
-    const uint32_t pixels = file.width * file.length;
-    for (uint32_t p = 0; p < pixels; ++p) {
-        const uint8_t* in = stored.data() + static_cast<size_t>(p) * file.samples;
-        if (!map.empty()) {
-            out[3 * p] = static_cast<uint8_t>(map[*in] >> 8);
-            out[3 * p + 1] = static_cast<uint8_t>(map[256 + *in] >> 8);
-            out[3 * p + 2] = static_cast<uint8_t>(map[512 + *in] >> 8);
-        } else if (colour) {
-            std::memcpy(out + 3 * p, in, 3);
-        } else {
-            out[p] = photometric == kMinIsWhite ? static_cast<uint8_t>(~*in) : *in;
+    {
+        BlockLock lock(block);
+        uint8_t* out = lock.Bytes();
+        const uint32_t pixels = file.width * file.length;
+        for (uint32_t p = 0; p < pixels; ++p) {
+            const uint8_t* in = stored.data() + static_cast<size_t>(p) * file.samples;
+            if (!map.empty()) {
+                out[3 * p] = static_cast<uint8_t>(map[*in] >> 8);
+                out[3 * p + 1] = static_cast<uint8_t>(map[256 + *in] >> 8);
+                out[3 * p + 2] = static_cast<uint8_t>(map[512 + *in] >> 8);
+            } else if (colour) {
+                std::memcpy(out + 3 * p, in, 3);
+            } else {
+                out[p] = photometric == kMinIsWhite ? static_cast<uint8_t>(~*in) : *in;
+            }
         }
     }
     *format = ImageFormat{};
@@ -540,6 +543,6 @@ int16_t NPXTiffImageDocFile::ReadThumbnail(int fileHandle, ImageFormat* format, 
     found = codec.GetTag(fileHandle, kSubfileThumbnail, 1, kTagYResolution, res, 2) == 1;
     format->yResolution = ResolutionOf(res, found, kThumbnailResolution);
     format->bytesPerRow = RowBytes(format->bitsPerPixel, format->width);
-    *rows = block.release();
+    *rows = std::move(block);
     return 1;
 }

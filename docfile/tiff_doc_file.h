@@ -37,7 +37,7 @@ public:
     int16_t ReadEnd(TransferRequest* request) override;
     int16_t ReadHeader(int fileHandle, ImageFormat* description, TransferRequest* request) override;
     // The reduced-resolution IFD's rows as 24-bit colour or 8-bit grey.
-    int16_t ReadThumbnail(int fileHandle, ImageFormat* format, MemoryBlock* rows) override;
+    int16_t ReadThumbnail(int fileHandle, ImageFormat* format, UniqueBlock* rows) override;
 
 private:
     // The copy takes the document's fields; the codec and buffers belong to one operation.

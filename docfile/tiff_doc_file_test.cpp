@@ -658,9 +658,7 @@ TEST(TiffDocument, AMemoryFileIsRefusedAtOnce) {
     auto image = MakePicture(kKindRgb, 20, 10);
     ASSERT_EQ(WriteTiff(*image, dir.Path("m.tif")), 0);
     std::vector<uint8_t> bytes = ReadBytes(dir.Path("m.tif"));
-    MemoryBlock block = AllocateBlock(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), static_cast<uint8_t*>(LockBlock(block)));
-    NPXMemoryFile memory(block, static_cast<uint32_t>(bytes.size()));
+    NPXMemoryFile memory = MemoryFileOf(bytes);
     NPXTiffImageDocFile doc;
     doc.AttachFile(&memory);
     EXPECT_EQ(doc.EnsureInfo(0), 7);

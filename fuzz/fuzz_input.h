@@ -19,5 +19,5 @@ inline UniqueBlock BlockOf(const uint8_t* data, size_t size) {
 inline NPXMemoryFile MemoryFileOf(const uint8_t* data, size_t size) {
     UniqueBlock block = BlockOf(data, size);
     const uint32_t held = block ? static_cast<uint32_t>(size) : 0;
-    return NPXMemoryFile(block.release(), held);
+    return NPXMemoryFile(std::move(block), held);
 }

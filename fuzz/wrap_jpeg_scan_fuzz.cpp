@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UniqueBlock wrapped = WrapJpegScan(scan.get());
     if (!wrapped) return 0;
     const auto wrappedSize = static_cast<uint32_t>(BlockSize(wrapped.get()));
-    NPXMemoryFile file(wrapped.release(), wrappedSize);
+    NPXMemoryFile file(std::move(wrapped), wrappedSize);
     NPXJPEGImageDocFile doc;
     doc.AttachFile(&file);
     ReadLikeTheWindow(doc);

@@ -9,7 +9,9 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
-build=build/fuzz
+# Absolute paths: a target may change its working folder to keep the files it makes apart.
+root=$PWD
+build=$root/build/fuzz
 
 if [ $# -gt 0 ]; then
     targets=("$@")
@@ -36,11 +38,11 @@ for t in "${targets[@]}"; do
     log=$build/$t.log
     mkdir -p "$corpus" "$findings"
     dictionary=()
-    [ -f "fuzz/$t.dict" ] && dictionary=(-dict="fuzz/$t.dict")
+    [ -f "$root/fuzz/$t.dict" ] && dictionary=(-dict="$root/fuzz/$t.dict")
     echo "=== $t: $seconds s ==="
     "$build/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 \
         -print_final_stats=1 -artifact_prefix="$findings/" "${dictionary[@]}" \
-        "$corpus" "fuzz/corpus/$t" >"$log" 2>&1
+        "$corpus" "$root/fuzz/corpus/$t" >"$log" 2>&1
     executions=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+)/\1/p' "$log" | tail -1)
     found=$(find "$findings" -type f | wc -l)
     [ "$found" -gt 0 ] && status=1

@@ -22,12 +22,6 @@ namespace {
 
 using Factory = NPXDocumentFile* (*)();
 
-NPXMemoryFile MemoryFileOf(const std::vector<uint8_t>& bytes) {
-    UniqueBlock block(AllocateBlock(bytes.size()));
-    std::copy(bytes.begin(), bytes.end(), BlockLock(block).Bytes());
-    return NPXMemoryFile(block.release(), static_cast<uint32_t>(bytes.size()));
-}
-
 // A small BMP and TIFF from Pillow and a small JPEG from cjpeg.
 struct PeerFiles {
     PeerFiles() {

@@ -202,9 +202,7 @@ TEST_F(FolderSourceTest, AddedPictureTakesTheFirstFreeName) {
     WriteBytes(dir.Path("DSC00003.jpg"), {3});
     EXPECT_EQ(source.NewFileName(), dir.Path("DSC00002.jpg"));
     std::vector<uint8_t> data = {'B', 'M', 0, 1, 2, 3, 4, 5};
-    MemoryBlock block = AllocateBlock(data.size());
-    std::memcpy(LockBlock(block), data.data(), data.size());
-    NPXMemoryFile picture(block, static_cast<uint32_t>(data.size()));
+    NPXMemoryFile picture = MemoryFileOf(data);
     ASSERT_EQ(source.AddPicture(0, picture), kSourceOk);
     EXPECT_EQ(source.TakeLastError(), 0u);
     EXPECT_EQ(ReadBytes(dir.Path("DSC00002.jpg")), data)
