@@ -50,7 +50,10 @@ QtWindowHost::~QtWindowHost() {
 }
 
 void QtWindowHost::Shutdown() {
-    if (gui_.Available()) gui_.Call([this] { DestroyOnGuiThread(); });
+    // On the source's own GUI thread this is Qt ending the process after losing its display:
+    // the windows go with the process.
+    bool exitingFromGuiThread = gui_.OwnsThread() && gui_.IsGuiThread();
+    if (gui_.Available() && !exitingFromGuiThread) gui_.Call([this] { DestroyOnGuiThread(); });
     gui_.Stop();
 }
 
