@@ -6,11 +6,14 @@
 // measured by a 2 ms timer on that thread; "idle" is the same probe with nothing loading, the
 // probe's own resolution; "clicking" clicks a cell every 300 ms meanwhile, so the single
 // picture's details are shown while the thumbnail thread holds the camera.
+// TransferStall: the same probe while the program itself, as the application, takes 4 pictures
+// by native transfer, each read from the camera by the page with the progress strip up.
 // AcquireNative: twainhost acquire native, from "&Get Picture" pressed (by xdotool) to the
 // fourth picture saved; its peer ProtocolTime fetches the same 4 pictures through the camera
 // source with nothing around them.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <semaphore.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -118,17 +121,92 @@ public:
         if (entry_) Call(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &unused);
     }
     bool Enabled() const { return enabled_; }
-
-private:
     TW_UINT16 Call(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
         return entry_(&app_, dg, dat, msg, data);
     }
+    // Takes the pending pictures by native transfer as an application does; how many came.
+    int TakeNativeTransfers() {
+        int taken = 0;
+        for (;;) {
+            TW_HANDLE bitmap = nullptr;
+            if (Call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &bitmap) != TWRC_XFERDONE) return taken;
+            std::free(bitmap);
+            ++taken;
+            TW_PENDINGXFERS pending{};
+            if (Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) != TWRC_SUCCESS ||
+                pending.Count == 0)
+                return taken;
+        }
+    }
+
+private:
     DSENTRYPROC entry_ = nullptr;
     TW_IDENTITY app_{};
     bool enabled_ = false;
 };
 
 enum class Loading { kNone, kThumbnails, kThumbnailsWhileClicking };
+
+// MSG_XFERREADY reaches the application through the recording source manager's relay.
+sem_t gTransferReady;
+
+void OnNotification(TW_UINT16 msg) {
+    if (msg == MSG_XFERREADY) sem_post(&gTransferReady);
+}
+
+bool ListenForTransfers() {
+    sem_init(&gTransferReady, 0, 0);
+    void* manager = dlopen(DSM_RECORDER_PATH, RTLD_NOW | RTLD_LOCAL);
+    auto install = manager ? reinterpret_cast<void (*)(void (*)(TW_UINT16))>(
+                                 dlsym(manager, "DsmRecorderRelay"))
+                           : nullptr;
+    if (install) install(OnNotification);
+    return install != nullptr;
+}
+
+bool WaitForTransferReady(int seconds) {
+    timespec deadline;
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += seconds;
+    return sem_timedwait(&gTransferReady, &deadline) == 0;
+}
+
+// The same probe while the application takes 4 pictures by native transfer: the page reads
+// each picture from the camera with the progress strip up.
+void TransferStall(benchmark::State& state) {
+    for (auto _ : state) {
+        ScopedConfigHome config;
+        CamsimProcess camera;
+        if (!camera.Start({"--pictures", std::to_string(kTransferPictures)}))
+            return state.SkipWithError("the camera simulator did not start");
+        setenv("DORVELT_COM1", camera.DevicePath().c_str(), 1);
+        EnabledSource source;
+        if (!source.Enabled()) return state.SkipWithError("the source was not enabled");
+        OnGui([] { qobject_cast<QPushButton*>(Control(ctl::kOpenCamera))->click(); });
+        if (!WaitForData(camera, kTransferPictures, 120))
+            return state.SkipWithError("thumbnails missing");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        StallProbe* probe = nullptr;
+        OnGui([&] {
+            qobject_cast<QPushButton*>(Control(ctl::kSelectAll))->click();
+            probe = new StallProbe;
+        });
+        // Queued: the first picture is read inside the click.
+        QMetaObject::invokeMethod(
+            qApp, [] { qobject_cast<QPushButton*>(Control(ctl::kGetPicture))->click(); },
+            Qt::QueuedConnection);
+        if (!WaitForTransferReady(120)) return state.SkipWithError("no MSG_XFERREADY");
+        int taken = source.TakeNativeTransfers();
+        qint64 longest = 0;
+        OnGui([&] {
+            longest = probe->LongestMs();
+            delete probe;
+        });
+        if (taken != kTransferPictures) return state.SkipWithError("pictures missing");
+        state.SetIterationTime(double(longest) / 1000);
+        state.counters["longest_stall_ms"] = double(longest);
+    }
+}
 
 void ThumbnailStall(benchmark::State& state, Loading loading) {
     for (auto _ : state) {
@@ -241,6 +319,7 @@ BENCHMARK_CAPTURE(ThumbnailStall, loading, Loading::kThumbnails)
     ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ThumbnailStall, clicking, Loading::kThumbnailsWhileClicking)
     ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(TransferStall)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(AcquireNative)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ProtocolTime)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -252,10 +331,16 @@ int main(int argc, char** argv) {
     }
     setenv("DORVELT_DSM", DSM_RECORDER_PATH, 1);
     PrivateSessionLock();
+    if (!ListenForTransfers()) {
+        std::fprintf(stderr, "window_bench: the recording source manager has no relay\n");
+        return 1;
+    }
     int status = RunWithRatios(argc, argv,
                          {{"ThumbnailStall/loading/iterations:1/manual_time",
                            "ThumbnailStall/idle/iterations:1/manual_time"},
                           {"ThumbnailStall/clicking/iterations:1/manual_time",
+                           "ThumbnailStall/idle/iterations:1/manual_time"},
+                          {"TransferStall/iterations:1/manual_time",
                            "ThumbnailStall/idle/iterations:1/manual_time"},
                           {"AcquireNative/iterations:1/manual_time",
                            "ProtocolTime/iterations:1/manual_time"}});
