@@ -9,8 +9,9 @@ packages=(
     libjpeg62-turbo-dev
     libgtest-dev libgmock-dev
     libbenchmark-dev
-    # the acquisition window: Qt 6 Widgets with its platform plugins and a font to draw text
-    qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
+    # the acquisition window: Qt 6 Widgets with its platform plugins, a font to draw text, and
+    # xcb to find the application's window
+    qt6-base-dev qt6-qpa-plugins fonts-dejavu-core libxcb1-dev
     # independent readers the tests compare against
     python3-pil libjpeg-turbo-progs libtiff-tools
     # the TIFF benchmark's peer

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "tests/loaded_source.h"
@@ -121,12 +123,30 @@ TEST_F(DsLibraryTest, DispatchRules) {
     EXPECT_EQ(Status(), TWCC_SEQERROR);
 }
 
+// A display number that no X server has taken: neither its socket nor its lock file exists.
+std::string UnusedDisplay() {
+    for (int n = 90; n < 200; ++n) {
+        std::string number = std::to_string(n);
+        if (access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) != 0 &&
+            access(("/tmp/.X" + number + "-lock").c_str(), F_OK) != 0)
+            return ":" + number;
+    }
+    return {};
+}
+
 TEST_F(DsLibraryTest, WithoutAWindowTheSourceCannotBeEnabled) {
     ASSERT_EQ(Open(), TWRC_SUCCESS);
     for (TW_BOOL showUI : {TWTRUE, TWFALSE}) {
         EXPECT_EQ(UserInterface(MSG_ENABLEDS, showUI), TWRC_FAILURE);
         EXPECT_EQ(Status(), TWCC_NODS);
     }
+    // A display named but not there fails the same way; the application lives on.
+    std::string display = UnusedDisplay();
+    ASSERT_FALSE(display.empty());
+    setenv("DISPLAY", display.c_str(), 1);
+    EXPECT_EQ(UserInterface(MSG_ENABLEDS, TWTRUE), TWRC_FAILURE);
+    EXPECT_EQ(Status(), TWCC_NODS);
+    unsetenv("DISPLAY");
     // Still open, not enabled.
     EXPECT_EQ(UserInterface(MSG_DISABLEDS, TWTRUE), TWRC_FAILURE);
     EXPECT_EQ(Status(), TWCC_SEQERROR);

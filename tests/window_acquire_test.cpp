@@ -34,11 +34,6 @@ protected:
     }
 
     void SetUp() override {
-#ifdef DORVELT_SANITIZED
-        // Under the sanitizers the source's window on Xvfb takes no keys (not understood yet);
-        // the offscreen window tests cover the same source code in that build.
-        GTEST_SKIP() << "keyboard input on Xvfb is not taken by the sanitized build";
-#endif
         ASSERT_TRUE(display_->Started()) << "Xvfb did not start";
         PrivateSessionLock();
         ASSERT_TRUE(camsim_.Start({"--pictures", std::to_string(kPictures)}));
@@ -60,7 +55,15 @@ protected:
         EXPECT_TRUE(Xdotool({"windowfocus", "--sync", window}));
         // Qt takes keys once it has handled the focus; a slow (sanitized) build needs a moment.
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        EXPECT_TRUE(Xdotool({"key", "--delay", "200", "alt+o", "alt+a", "alt+g"}));
+        EXPECT_TRUE(Xdotool({"key", "alt+o"}));
+        // The camera connects on the window's thread, which takes no keys meanwhile; keys
+        // pressed then would be handled back to back, "&Get Picture" before "Select &All" has
+        // selected anything (a mnemonic clicks a moment after its key). The thumbnails arriving
+        // show that the camera is open.
+        EXPECT_TRUE(WaitForThumbnails());
+        EXPECT_TRUE(Xdotool({"key", "alt+a"}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_TRUE(Xdotool({"key", "alt+g"}));
         std::string last = "picture-00" + std::to_string(kPictures) + ".bmp";
         EXPECT_TRUE(host.WaitFor(last)) << host.Output();
         EXPECT_EQ(host.Output().find("acquire: failed"), std::string::npos) << host.Output();
@@ -77,6 +80,15 @@ protected:
             pictures[entry.path().filename().string()] = picture;
         }
         return pictures;
+    }
+
+    bool WaitForThumbnails() {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (camsim_.Count("data complete") < kPictures) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
     }
 
     static VirtualDisplay* display_;

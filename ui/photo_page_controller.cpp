@@ -168,7 +168,8 @@ int PhotoPageController::SavePicture(const std::string& folder, const std::strin
     }
     if (format == kSaveFormatRaw) {
         std::unique_ptr<NPXFile> picture;
-        if (int result = item->FetchPictureFile(picture, &hub_.Inner())) {
+        if (int result = hub_.RunAside(
+                [&] { return item->FetchPictureFile(picture, &hub_.Inner()); })) {
             ReportError(result, int(item->TakeLastError()), kOperationSave, index);
             return result;
         }
@@ -187,7 +188,8 @@ int PhotoPageController::SavePicture(const std::string& folder, const std::strin
             return kSourceNoMemory;
         }
         DibRaster image;
-        if (int result = item->ReadPicture(image, &hub_.Inner())) {
+        if (int result =
+                hub_.RunAside([&] { return item->ReadPicture(image, &hub_.Inner()); })) {
             ReportError(result, int(item->TakeLastError()), kOperationSave, index);
             return result;
         }
@@ -380,7 +382,7 @@ int PhotoPageController::PrintPictures(PrinterDevice& printer, bool all) {
         int w = 0, h = 0;
         {
             DibRaster image;
-            int result = item.ReadPicture(image, &hub_.Inner());
+            int result = hub_.RunAside([&] { return item.ReadPicture(image, &hub_.Inner()); });
             if (result == 0) {
                 w = image.width;
                 h = image.height;

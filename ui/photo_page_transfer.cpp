@@ -51,7 +51,7 @@ int PhotoPageController::TransferNext(DibRaster* image) {
         return 1;
     }
     PhotoItem& item = *items_[size_t(picture)];
-    int result = item.ReadPicture(*image, &hub_.Inner());
+    int result = hub_.RunAside([&] { return item.ReadPicture(*image, &hub_.Inner()); });
     if (result == 0) {
         ++transferDone_;
         return 0;

@@ -111,6 +111,14 @@ void ProgressHub::ShowText(const std::string& text) {
 }
 
 bool ProgressHub::QueryCancel() {
-    if (stripShown_) strip_->PumpEvents();
+    if (stripShown_ && !aside_) strip_->PumpEvents();
     return cancelled_;
+}
+
+int ProgressHub::RunAside(const std::function<int()>& work) {
+    if (!stripShown_ || aside_) return work();
+    aside_ = true;
+    int result = strip_->RunAside(work);
+    aside_ = false;
+    return result;
 }

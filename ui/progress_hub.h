@@ -3,7 +3,10 @@
 // operations. Each operation registers a reporter; while any is registered the window's
 // progress strip shows the operation's text and the percentage of the outermost range, and
 // a press of Cancel makes every later is-cancelled query of that operation answer yes.
-// Everything here runs on the window's thread.
+// Everything here runs on the window's thread, except the picture reads run aside, which only
+// ask whether the operation was cancelled.
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +26,9 @@ public:
     virtual void SetPercent(int percent) = 0;
     virtual void PumpEvents() = 0;
     virtual void Destroy() = 0;
+    // Runs `work` on a thread of its own while the window goes on handling its events, and
+    // returns its result: the camera's pauses and reads then never hold the window up.
+    virtual int RunAside(const std::function<int()>& work) = 0;
 };
 
 class ProgressHub;
@@ -63,6 +69,9 @@ public:
     CProgressFunction& Inner();
     // The strip's Cancel button.
     void PressCancel();
+    // Runs a picture read of the operation with the window kept responsive (through the strip
+    // when it is shown); the read reports only through Inner().
+    int RunAside(const std::function<int()>& work);
 
     bool Active() const { return !reporters_.empty(); }
     bool Cancelled() const { return cancelled_; }
@@ -84,7 +93,8 @@ private:
     bool stripShown_ = false;
     std::vector<OperationProgress*> reporters_;  // outermost first
     std::unique_ptr<InnerProgress> inner_;
-    bool cancelled_ = false;
+    std::atomic<bool> cancelled_{false};
+    std::atomic<bool> aside_{false};  // a read runs on another thread, which must not pump
     int percent_ = -1;
     std::string text_;
 };

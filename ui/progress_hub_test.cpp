@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -23,11 +24,17 @@ public:
         }
     }
     void Destroy() override { ++destroyed; }
+    int RunAside(const std::function<int()>& work) override {
+        ++asides;
+        int result = 0;
+        std::thread([&] { result = work(); }).join();
+        return result;
+    }
 
     ProgressHub* hub = nullptr;
     bool canCreate = true;
     bool pressCancelOnPump = false;
-    int created = 0, destroyed = 0, pumps = 0;
+    int created = 0, destroyed = 0, pumps = 0, asides = 0;
     std::vector<std::string> texts;
     std::vector<int> percents;
 };
@@ -111,4 +118,30 @@ TEST(ProgressHub, RunsWithoutAStripWhenItCannotBeShown) {
     EXPECT_EQ(strip.pumps, 0);
     EXPECT_EQ(strip.destroyed, 0);
     EXPECT_EQ(hub.Percent(), 50);
+}
+
+TEST(ProgressHub, AReadRunAsideAsksForCancelWithoutPumpingTheWindowsEvents) {
+    ProgressHub hub;
+    RecordingStrip strip;
+    strip.hub = &hub;
+    hub.SetStrip(&strip);
+    // Without an operation on the strip, the read runs where it is asked.
+    EXPECT_EQ(hub.RunAside([] { return 5; }), 5);
+    EXPECT_EQ(strip.asides, 0);
+
+    auto operation = hub.Begin();
+    hub.PressCancel();
+    int pumpsBefore = strip.pumps;
+    bool cancelled = false;
+    EXPECT_EQ(hub.RunAside([&] {
+                  cancelled = hub.Inner().IsCancelled();
+                  return 7;
+              }),
+              7);
+    EXPECT_EQ(strip.asides, 1);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(strip.pumps, pumpsBefore);
+    // Back on the window's thread, asking pumps again.
+    EXPECT_TRUE(hub.Inner().IsCancelled());
+    EXPECT_EQ(strip.pumps, pumpsBefore + 1);
 }

@@ -2,8 +2,15 @@
 
 #include <QApplication>
 #include <QThread>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -17,17 +24,56 @@ bool EnvSet(const char* name) {
     return value && *value;
 }
 
+bool X11Reachable() {
+    if (!EnvSet("DISPLAY")) return false;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    bool reached = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reached;
+}
+
+// A Wayland compositor listens on a socket named by WAYLAND_DISPLAY, inside XDG_RUNTIME_DIR
+// unless the name is a path.
+bool WaylandReachable() {
+    if (!EnvSet("WAYLAND_DISPLAY")) return false;
+    std::string path = std::getenv("WAYLAND_DISPLAY");
+    if (path[0] != '/') {
+        if (!EnvSet("XDG_RUNTIME_DIR")) return false;
+        path = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/" + path;
+    }
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    bool reached = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return reached;
+}
+
 }  // namespace
 
 bool DisplayReachable() {
-    // Without a display the platform plugin would abort the whole application.
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0 &&
-        std::strncmp(platform, "wayland", 7) != 0) {
-        return true;
+    // Qt's platform plugin ends the whole process when it cannot reach its display, and the
+    // process is the application's: the displays Qt would try are tried here first. Without a
+    // choice Qt takes xcb, or Wayland first in a Wayland session.
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    std::string platforms = chosen && *chosen                                     ? chosen
+                            : session && std::strcmp(session, "wayland") == 0 ? "wayland;xcb"
+                                                                               : "xcb";
+    for (size_t start = 0; start <= platforms.size();) {
+        size_t end = std::min(platforms.find(';', start), platforms.size());
+        std::string name = platforms.substr(start, end - start);
+        bool reached = name.empty()                    ? false
+                       : name.rfind("wayland", 0) == 0 ? WaylandReachable()
+                       : name.rfind("xcb", 0) == 0   ? X11Reachable()
+                                                     : true;  // offscreen and the like
+        if (reached) return true;
+        start = end + 1;
     }
-    if (platform && std::strncmp(platform, "wayland", 7) == 0) return EnvSet("WAYLAND_DISPLAY");
-    return EnvSet("DISPLAY");
+    return false;
 }
 
 GuiThread::~GuiThread() { Stop(); }
@@ -89,6 +135,12 @@ void GuiThread::Run() {
 
 void GuiThread::Stop() {
     if (!thread_.joinable()) return;
+    // Qt ends the process from the GUI thread itself when its display goes away; the exit
+    // handlers then run there, and a thread cannot wait for itself.
+    if (std::this_thread::get_id() == thread_.get_id()) {
+        thread_.detach();
+        return;
+    }
     QMetaObject::invokeMethod(ownApp_, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
     thread_.join();
     ownApp_ = nullptr;

@@ -14,8 +14,9 @@ public:
     ~NPDSFrameWnd() override;
 
     // Makes the frame transient for the application's window (an X11 window id) and centres it
-    // over it; without one, centres it on the screen.
-    void PlaceOver(uintptr_t ownerWindow);
+    // over that window's top-level window, or for "Picture It!" sets it on that window's bottom
+    // edge inside the screen; without a window, centres it on the screen.
+    void PlaceOver(uintptr_t ownerWindow, bool isPictureIt);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,10 +1,13 @@
 #include "window/progress_strip_widget.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include <thread>
 
 #include "window/control_ids.h"
 
@@ -66,6 +69,20 @@ void ProgressStripWidget::SetPercent(int percent) {
 
 void ProgressStripWidget::PumpEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+int ProgressStripWidget::RunAside(const std::function<int()>& work) {
+    int result = 0;
+    QEventLoop loop;
+    std::thread reader([&] {
+        result = work();
+        // Queued: the loop may not be running yet, and it ends on its own thread.
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    // Only the strip takes input meanwhile, as while the operation reports.
+    loop.exec(QEventLoop::AllEvents);
+    reader.join();
+    return result;
 }
 
 void ProgressStripWidget::Destroy() {

@@ -1,7 +1,8 @@
 #pragma once
 // The thin strip along the bottom of the acquisition window that shows a batch operation's text
 // and percentage, with a Cancel button. The operation runs on the GUI thread, so the strip lets
-// the window handle its pending events whenever the operation reports.
+// the window handle its pending events whenever the operation reports, and runs its picture
+// reads on a thread of their own while the window's events go on.
 #include <QWidget>
 
 #include "ui/progress_hub.h"
@@ -20,6 +21,7 @@ public:
     void SetPercent(int percent) override;
     void PumpEvents() override;
     void Destroy() override;
+    int RunAside(const std::function<int()>& work) override;
 
     bool Active() const { return active_; }
 

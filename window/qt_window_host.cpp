@@ -50,18 +50,21 @@ QtWindowHost::~QtWindowHost() {
 }
 
 void QtWindowHost::Shutdown() {
-    if (gui_.Available()) gui_.Call([this] { DestroyOnGuiThread(); });
+    // On the source's own GUI thread this is Qt ending the process after losing its display:
+    // the windows go with the process.
+    bool exitingFromGuiThread = gui_.OwnsThread() && gui_.IsGuiThread();
+    if (gui_.Available() && !exitingFromGuiThread) gui_.Call([this] { DestroyOnGuiThread(); });
     gui_.Stop();
 }
 
-bool QtWindowHost::Create(void* ownerWindow, bool /*isPictureIt*/) {
+bool QtWindowHost::Create(void* ownerWindow, bool isPictureIt) {
     if (!context_ || !gui_.Ensure()) return false;
     bool created = false;
     gui_.Call([&] {
         DestroyOnGuiThread();
         NPDataSource& source = context_->dataSource;
         frame_ = new KT40FrameWnd(*context_, [&source] { source.RequestClose(); });
-        frame_->PlaceOver(reinterpret_cast<uintptr_t>(ownerWindow));
+        frame_->PlaceOver(reinterpret_cast<uintptr_t>(ownerWindow), isPictureIt);
         prompts_.SetParent(frame_);
         SetPromptService(&prompts_);
         // Once the user has closed the window, the application is reminded every second until
