@@ -65,20 +65,28 @@ void Screenshot(QWidget* widget, const char* name) {
     widget->grab().save(QString(folder) + "/" + name + ".png");
 }
 
+// A window the test did not expect fails the test and is closed: left open, its event loop
+// would hold the test for ever.
+void Unexpected(QWidget* w, const char* expected) {
+    ADD_FAILURE() << "expected " << expected << ", found " << w->metaObject()->className()
+                  << " \"" << w->windowTitle().toStdString() << "\"";
+    w->close();
+}
+
 // Chooses `text` in the grid's context menu, then gives `path` to the file dialog it opens.
 void ContextCommand(const QString& text, const QString& path) {
     WhenOpen([text, path](QWidget* w) {
         auto* menu = qobject_cast<QMenu*>(w);
-        ASSERT_NE(menu, nullptr);
+        if (!menu) return Unexpected(w, "the context menu");
         QAction* chosen = nullptr;
         for (QAction* a : menu->actions()) {
             if (a->text() == text) chosen = a;
         }
-        ASSERT_NE(chosen, nullptr) << text.toStdString();
         menu->close();
+        ASSERT_NE(chosen, nullptr) << text.toStdString();
         WhenOpen([path](QWidget* d) {
             auto* dialog = qobject_cast<QFileDialog*>(d);
-            ASSERT_NE(dialog, nullptr);
+            if (!dialog) return Unexpected(d, "the file dialog");
             dialog->selectFile(path);
             QMetaObject::invokeMethod(dialog, "accept");
         });
@@ -254,6 +262,7 @@ TEST_F(WindowQtHostTest, PagesAndDialogsAsTheUserSeesThem) {
     OpenCameraAndSelectTwo();
     QString question;
     WhenOpen([&](QWidget* w) {
+        if (!w->findChild<QWidget*>("1291")) return Unexpected(w, "the message dialog");
         question = w->findChild<QWidget*>("1291")->property("text").toString();
         Screenshot(w, "message");
         w->findChild<QPushButton*>("1294")->click();
@@ -280,7 +289,7 @@ TEST_F(WindowQtHostTest, PagesAndDialogsAsTheUserSeesThem) {
     Sheet()->setCurrentIndex(1);
     WhenOpen([&](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
-        ASSERT_NE(dialog, nullptr);
+        if (!dialog) return Unexpected(w, "the folder dialog");
         dialog->setDirectory(QString::fromStdString(folder.Dir()));
         QMetaObject::invokeMethod(dialog, "accept");
     });
