@@ -52,8 +52,9 @@ VirtualDisplay::VirtualDisplay() {
     // Xvfb writes the display number it found free to the descriptor it is given.
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // -noreset: the server stays as it is when its last client goes, as a desktop's does.
     const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24",
-                          "-nolisten", "tcp", nullptr};
+                          "-nolisten", "tcp", "-noreset", nullptr};
     int spawned = posix_spawnp(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv),
                                environ);
     posix_spawn_file_actions_destroy(&actions);

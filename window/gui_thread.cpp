@@ -24,12 +24,26 @@ bool EnvSet(const char* name) {
     return value && *value;
 }
 
+// The probe's connection stays open until Qt has its own: an X server that loses its last
+// client resets itself, and a connection made meanwhile fails (a bare Xvfb does this).
+xcb_connection_t* gHeldProbe = nullptr;
+
+void ReleaseDisplayProbe() {
+    if (gHeldProbe) xcb_disconnect(gHeldProbe);
+    gHeldProbe = nullptr;
+}
+
 bool X11Reachable() {
     if (!EnvSet("DISPLAY")) return false;
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     bool reached = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return reached;
+    if (!reached) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    ReleaseDisplayProbe();
+    gHeldProbe = connection;
+    return true;
 }
 
 // A Wayland compositor listens on a socket named by WAYLAND_DISPLAY, inside XDG_RUNTIME_DIR
@@ -83,10 +97,15 @@ bool GuiThread::Ensure() {
     std::unique_lock lock(mutex_);
     if (ownApp_) return true;
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
-    if (QCoreApplication::instance() || !DisplayReachable()) return false;
+    if (QCoreApplication::instance()) return false;
+    if (!DisplayReachable()) {
+        ReleaseDisplayProbe();
+        return false;
+    }
     startFinished_ = false;
     thread_ = std::thread([this] { Run(); });
     started_.wait(lock, [this] { return startFinished_; });
+    ReleaseDisplayProbe();
     if (!ownApp_) {
         lock.unlock();
         thread_.join();
